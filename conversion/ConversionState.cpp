@@ -1,0 +1,12 @@
+#include "ConversionState.h"
+
+namespace viralon {
+
+void ConversionState::release()
+{
+    CurrentChar = {};
+    Piece = {};
+    std::string().swap(SourceText);
+}
+
+} // namespace viralon

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "ConversionState.h"
+#include "RuleSet.h"
+
+#include <cstddef>
+
+namespace viralon::detail {
+
+// Bytes of output the steps may write for the current SourceText, slack included.
+std::size_t outputBound(const ConversionState& state, const RuleSet& rules);
+
+struct StepsEnd
+{
+    char* output;         // one past the last byte written
+    std::size_t stopByte; // where in SourceText the steps stopped
+};
+
+// The per-character steps of a pass, from Position 1 while Position <= SourceLength: take
+// CurrentChar, start Piece as CurrentChar, apply the rules, append Piece, advance. The pieces
+// go to `out`, which has room for outputBound() bytes, instead of into the field one by one.
+StepsEnd runCharacterSteps(ConversionState& state, const RuleSet& rules, char* out);
+
+} // namespace viralon::detail

@@ -1,0 +1,68 @@
+#include "StreamConverter.h"
+
+#include "PassSteps.h"
+#include "Utf8.h"
+
+#include <algorithm>
+
+namespace viralon {
+
+namespace {
+
+// Keeps every slice's character count well inside the state's 32-bit positions.
+constexpr std::size_t kSliceBytes = std::size_t{1} << 28;
+
+// A character is decided once it and the characters a combination may look at are complete;
+// each is at most four bytes, so everything starting this far before the end is decided.
+std::size_t undecidedTail(const RuleSet& rules)
+{
+    return (static_cast<std::size_t>(rules.longestLookahead()) + 1) * utf8::kMaxCharacterBytes;
+}
+
+} // namespace
+
+StreamConverter::StreamConverter(const RuleSet& rules) : rules_(rules) {}
+
+std::string_view StreamConverter::feed(std::string_view chunk)
+{
+    written_ = 0;
+    reserveOutput(held_.size() + chunk.size());
+    while (chunk.size() > kSliceBytes) {
+        convertSlice(chunk.substr(0, kSliceBytes), false);
+        chunk.remove_prefix(kSliceBytes);
+    }
+    convertSlice(chunk, false);
+    return {output_.data(), written_};
+}
+
+std::string_view StreamConverter::finish()
+{
+    written_ = 0;
+    reserveOutput(held_.size());
+    convertSlice({}, true);
+    return {output_.data(), written_};
+}
+
+void StreamConverter::convertSlice(std::string_view slice, bool atEnd)
+{
+    state_.SourceText.assign(held_).append(slice);
+    const std::string_view text = state_.SourceText;
+    const std::size_t tail = undecidedTail(rules_);
+    const std::size_t decided = atEnd ? text.size() : text.size() - std::min(tail, text.size());
+    state_.SourceLength = static_cast<std::int32_t>(utf8::countCharacters(text, decided));
+    state_.Position = 1;
+
+    const detail::StepsEnd end =
+        detail::runCharacterSteps(state_, rules_, output_.data() + written_);
+    written_ = static_cast<std::size_t>(end.output - output_.data());
+    held_.assign(text.substr(end.stopByte));
+}
+
+void StreamConverter::reserveOutput(std::size_t inputBytes)
+{
+    const std::size_t needed = inputBytes * rules_.growthFactor() + RuleSet::kPieceSlot;
+    if (output_.size() < needed)
+        output_.resize(needed);
+}
+
+} // namespace viralon

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "ConversionState.h"
+#include "RuleSet.h"
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace viralon {
+
+// Converts a text that arrives in pieces, split anywhere (inside a UTF-8 sequence, between the
+// letters of a combination), with exactly the result of converting it whole. It holds back the
+// last few bytes of each piece until what follows them is known. Memory stays bounded by the
+// largest piece fed.
+class StreamConverter
+{
+public:
+    explicit StreamConverter(const RuleSet& rules);
+
+    // Converts what `chunk` decides and returns it; the view lasts until the next call.
+    std::string_view feed(std::string_view chunk);
+    // Converts what was held back as the end of the text; the converter can then start anew.
+    std::string_view finish();
+
+private:
+    void convertSlice(std::string_view slice, bool atEnd);
+    void reserveOutput(std::size_t inputBytes);
+
+    const RuleSet& rules_;
+    ConversionState state_;
+    std::string held_;
+    std::string output_;
+    std::size_t written_ = 0;
+};
+
+} // namespace viralon

@@ -1,0 +1,215 @@
+// The pass as a text field sees it, and the conversions on words and sentences.
+
+#include "CodePoints.h"
+#include "ConversionPass.h"
+#include "StringTextField.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace viralon;
+
+namespace {
+
+// Records every operation, so the order of the steps shows.
+class RecordingField : public TextField
+{
+public:
+    explicit RecordingField(std::string text) : text_(std::move(text)) {}
+
+    std::string text() const override
+    {
+        log.push_back("text");
+        return text_;
+    }
+    void setText(std::string_view text) override
+    {
+        log.push_back("setText");
+        text_.assign(text);
+    }
+    void clear() override
+    {
+        log.push_back("clear");
+        text_.clear();
+    }
+    void setFontColour(Colour colour) override
+    {
+        log.push_back("setFontColour " + std::to_string(colour.rgb));
+    }
+
+    mutable std::vector<std::string> log;
+    std::string text_;
+};
+
+TEST(ConversionPass, setsTheColourFirstThenReadsClearsAndWritesOnce)
+{
+    RecordingField field("Привет");
+    ConversionState state;
+    ConversionPass(field, CyrillicToLatin(), clBlue, state);
+    const std::vector<std::string> expected = {"setFontColour 255", "text", "clear", "setText"};
+    EXPECT_EQ(field.log, expected);
+    EXPECT_TEXT_EQ("Privet", field.text_);
+}
+
+TEST(ConversionPass, setsTheColourOfAnEmptyFieldAndLeavesItEmpty)
+{
+    RecordingField field("");
+    ConversionState state;
+    ConversionPass(field, LatinToCyrillic(), clRed, state);
+    const std::vector<std::string> expected = {"setFontColour 16711680", "text", "clear"};
+    EXPECT_EQ(field.log, expected);
+    EXPECT_EQ(field.text_, "");
+    EXPECT_EQ(state.SourceLength, 0);
+    EXPECT_EQ(state.Position, 1);
+}
+
+TEST(ConversionPass, withoutAMarkingColourLeavesTheColourAlone)
+{
+    StringTextField field("Ghbdtn");
+    ConversionState state;
+    ConversionPass(field, LayoutSwap(), std::nullopt, state);
+    EXPECT_FALSE(field.fontColour().has_value());
+    EXPECT_TEXT_EQ("Привет", field.text());
+}
+
+TEST(ConversionPass, leavesTheStateAtTheLastCharacter)
+{
+    StringTextField field("Щи!sch");
+    ConversionState state;
+    ConversionPass(field, LatinToCyrillic(), clRed, state);
+    EXPECT_TEXT_EQ("Щи!щ", field.text());
+    EXPECT_TEXT_EQ("Щи!sch", state.SourceText);
+    EXPECT_EQ(state.SourceLength, 6);
+    EXPECT_EQ(state.Position, 7);
+    EXPECT_TEXT_EQ("s", state.CurrentChar);
+    EXPECT_TEXT_EQ("щ", state.Piece);
+}
+
+TEST(ConversionPass, oneStateServesPassAfterPass)
+{
+    StringTextField field("Привет");
+    ConversionState state;
+    ConversionPass(field, CyrillicToLatin(), clBlue, state);
+    ConversionPass(field, LatinToCyrillic(), clRed, state);
+    EXPECT_TEXT_EQ("Привет", field.text());
+    EXPECT_EQ(state.SourceLength, 6);
+    EXPECT_EQ(field.fontColour(), clRed);
+    state.release();
+    EXPECT_TRUE(state.SourceText.empty());
+    EXPECT_TRUE(state.CurrentChar.empty());
+    EXPECT_TRUE(state.Piece.empty());
+}
+
+TEST(ConversionPass, convertsAgainWhatTheLastPassGave)
+{
+    StringTextField field("Ghbdtn");
+    ConversionState state;
+    ConversionPass(field, LayoutSwap(), std::nullopt, state);
+    ConversionPass(field, LayoutSwap(), std::nullopt, state);
+    EXPECT_TEXT_EQ("Ghbdtn", field.text());
+}
+
+struct TextCase
+{
+    const char* name;
+    const RuleSet& (*rules)();
+    const char* input;
+    const char* output;
+};
+
+void PrintTo(const TextCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class Conversion : public ::testing::TestWithParam<TextCase>
+{
+};
+
+TEST_P(Conversion, givesTheExpectedText)
+{
+    const TextCase& c = GetParam();
+    StringTextField field(c.input);
+    ConversionState state;
+    ConversionPass(field, c.rules(), std::nullopt, state);
+    EXPECT_TEXT_EQ(c.output, field.text());
+    EXPECT_TEXT_EQ(c.output, convertText(c.input, c.rules()));
+}
+
+const TextCase kCases[] = {
+    // Cyrillic to Latin
+    {"toLatinGreeting", CyrillicToLatin, "Привет, мир!", "Privet, mir!"},
+    {"toLatinCapitalShcha", CyrillicToLatin, "Щука", "SH`uka"},
+    {"toLatinSmallShcha", CyrillicToLatin, "щука", "schuka"},
+    {"toLatinYoAndSigns", CyrillicToLatin, "Ёжик Объём Семья", "Ejik Ob`em Sem`ya"},
+    {"toLatinCapitalsStayCapital", CyrillicToLatin, "ЧАЙ Чай", "CHAI CHai"},
+    {"toLatinLeavesLatin", CyrillicToLatin, "Already Latin 123 [x]", "Already Latin 123 [x]"},
+    {"toLatinLeavesOtherCodePage", CyrillicToLatin, "і ї є — Ґ", "і ї є — Ґ"},
+    {"toLatinLongerOutput", CyrillicToLatin, "щщ", "schsch"},
+    // Latin to Cyrillic
+    {"toCyrillicGreeting", LatinToCyrillic, "Privet, mir!", "Привет, мир!"},
+    {"toCyrillicSchi", LatinToCyrillic, "SCHI schi", "ЩИ щи"},
+    {"toCyrillicSchAtEnd", LatinToCyrillic, "vesch", "вещ"},
+    {"toCyrillicShAtEnd", LatinToCyrillic, "SH", "Ш"},
+    {"toCyrillicSAtEnd", LatinToCyrillic, "les", "лес"},
+    {"toCyrillicScAtEnd", LatinToCyrillic, "sc", "сц"},
+    {"toCyrillicShchi", LatinToCyrillic, "SHCHI", "ШЧИ"},
+    {"toCyrillicTsar", LatinToCyrillic, "TSAR tsar Tsar", "ЦАР цар Тсар"},
+    {"toCyrillicMixedCase", LatinToCyrillic, "Shum sHum", "Схум сХум"},
+    {"toCyrillicYuan", LatinToCyrillic, "YUAN yuan", "ЮАН юан"},
+    {"toCyrillicBorschh", LatinToCyrillic, "borschh", "борщх"},
+    {"toCyrillicYa", LatinToCyrillic, "Ya YAMA", "Ыа ЯМА"},
+    {"toCyrillicSoftSign", LatinToCyrillic, "Sem`ya Ob`em OB`EM", "Семья Обьем ОБьЕМ"},
+    {"toCyrillicApostropheStays", LatinToCyrillic, "Sem'ya", "Сем'я"},
+    {"toCyrillicLoneC", LatinToCyrillic, "Cirk cirk", "Цирк цирк"},
+    {"toCyrillicLeavesCyrillic", LatinToCyrillic, "Ёж ёж 42", "Ёж ёж 42"},
+    {"toCyrillicShorterOutput", LatinToCyrillic, "schSCH", "щЩ"},
+    // Keyboard layout
+    {"swapGreeting", LayoutSwap, "Ghbdtn", "Привет"},
+    {"swapBack", LayoutSwap, "Привет", "Ghbdtn"},
+    {"swapQuestion", LayoutSwap, "ghbdtn? rfr ltkf", "привет? как дела"},
+    {"swapCommaIsCapital", LayoutSwap, "Ghbdtn, vbh!", "ПриветБ мир!"},
+    {"swapMixed", LayoutSwap, "Мир Peace", "Vbh Зуфсу"},
+    {"swapFullStopAtEnd", LayoutSwap, "Ghbdtn.", "ПриветЮ"},
+    {"swapLeavesUnnamed", LayoutSwap, "Ё'\"<>:{}?~0 9", "Ё'\"<>:{}?~0 9"},
+    // Characters outside every table
+    {"emojiAndCjk", CyrillicToLatin, "😀 漢字 ∑", "😀 漢字 ∑"},
+    {"malformedBytes", LatinToCyrillic, "a\xFF\xC0\x80s\xE2\x82h", "а\xFF\xC0\x80с\xE2\x82х"},
+    {"empty", CyrillicToLatin, "", ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Texts, Conversion, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Transliterating and converting back does not restore every word.
+TEST(RoundTrip, losesWhatTheLatinFormCannotTell)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"Щука", "Шьука"},   {"Йод", "Иод"},         {"Эхо", "Ехо"},
+        {"Объём", "Обьем"}, {"отсюда", "оцюда"},     {"счастье", "щастье"},
+        {"юань", "юань"},   {"Привет, мир!", "Привет, мир!"},
+    };
+    for (const auto& [word, back] : cases) {
+        EXPECT_TEXT_EQ(back, convertText(convertText(word, CyrillicToLatin()), LatinToCyrillic()))
+            << word;
+    }
+}
+
+TEST(RoundTrip, swappingTwiceRestoresAllButTenCharacters)
+{
+    const std::string all = "QWERTYUIOPASDFGHJKLZXCVBNMqwertyuiopasdfghjklzxcvbnm[];,.'<>:{}?~\"0"
+                            "ЙЦУКЕНГШЩЗФЫВАПРОЛДЯЧСМИТЬЁйцукенгшщзфывапролдячсмить ";
+    EXPECT_TEXT_EQ(all, convertText(convertText(all, LayoutSwap()), LayoutSwap()));
+
+    const std::pair<const char*, const char*> changed[] = {
+        {"/", "Ю"}, {"`", "P"}, {"ё", "`"}, {"э", "З"}, {"б", "Б"},
+        {"ю", "Ю"}, {"Х", "х"}, {"Ъ", "ъ"}, {"Ж", "ж"}, {"Э", "\""},
+    };
+    for (const auto& [character, twice] : changed) {
+        EXPECT_TEXT_EQ(twice, convertText(convertText(character, LayoutSwap()), LayoutSwap()));
+    }
+}
+
+} // namespace

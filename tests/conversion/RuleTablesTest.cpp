@@ -1,0 +1,190 @@
+// Every rule of the three tables, checked against expected values written out here from the
+// published tables, plus a sweep showing that no other character is named.
+
+#include "CodePoints.h"
+#include "ConversionPass.h"
+#include "StringTextField.h"
+#include "Utf8.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+using namespace viralon;
+
+namespace {
+
+using Expected = std::map<std::string, std::string>; // input character -> piece
+
+std::vector<std::string> characters(std::string_view text)
+{
+    std::vector<std::string> out;
+    for (const char* p = text.data(); p < text.data() + text.size();) {
+        const std::size_t length = utf8::decode(p, text.data() + text.size()).length;
+        out.emplace_back(p, length);
+        p += length;
+    }
+    return out;
+}
+
+// Pairs the characters of `inputs` with `outputs`, one by one.
+void addRow(Expected& table, std::string_view inputs, const std::vector<std::string>& outputs)
+{
+    const auto in = characters(inputs);
+    ASSERT_EQ(in.size(), outputs.size()) << inputs;
+    for (std::size_t i = 0; i < in.size(); ++i) {
+        ASSERT_TRUE(table.emplace(in[i], outputs[i]).second) << "named twice: " << in[i];
+    }
+}
+
+void addRow(Expected& table, std::string_view inputs, std::string_view outputs)
+{
+    addRow(table, inputs, characters(outputs));
+}
+
+Expected cyrillicToLatinTable()
+{
+    Expected t;
+    addRow(t, "АБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ",
+           {"A", "B", "V", "G", "D", "E", "E", "J", "Z", "I", "I", "K", "L", "M", "N", "O", "P",
+            "R", "S", "T", "U", "F", "H", "TS", "CH", "SH", "SH`", "`", "Y", "`", "E", "YU", "YA"});
+    addRow(t, "абвгдеёжзийклмнопрстуфхцчшщъыьэюя",
+           {"a", "b", "v", "g", "d", "e", "e", "j", "z", "i", "i", "k", "l", "m", "n", "o", "p",
+            "r", "s", "t", "u", "f", "h", "ts", "ch", "sh", "sch", "`", "y", "`", "e", "yu", "ya"});
+    return t;
+}
+
+// Single letters and the grave accent; a lone C and c give Ц and ц.
+Expected latinToCyrillicTable()
+{
+    Expected t;
+    addRow(t, "ABCDEFGHIJKLMNOPQRSTUVWXYZ", "АБЦДЕФГХИЖКЛМНОПКРСТУВВХЫЗ");
+    addRow(t, "abcdefghijklmnopqrstuvwxyz", "абцдефгхижклмнопкрстуввхыз");
+    addRow(t, "`", "ь");
+    return t;
+}
+
+Expected layoutSwapTable()
+{
+    Expected t;
+    addRow(t, "QWERTYUIOP", "ЙЦУКЕНГШЩЗ");
+    addRow(t, "ASDFGHJKL", "ФЫВАПРОЛД");
+    addRow(t, "ZXCVBNM", "ЯЧСМИТЬ");
+    addRow(t, "qwertyuiop", "йцукенгшщз");
+    addRow(t, "asdfghjkl", "фывапролд");
+    addRow(t, "zxcvbnm", "ячсмить");
+    addRow(t, "[];,./`ё", "хъжБЮ.Зэ");
+    addRow(t, "ЙЦУКЕНГШЩЗ", "QWERTYUIOP");
+    addRow(t, "йцукенгшщз", "qwertyuiop");
+    addRow(t, "ХЪхъ", "[][]");
+    addRow(t, "ФЫВАПРОЛД", "ASDFGHJKL");
+    addRow(t, "фывапролд", "asdfghjkl");
+    addRow(t, "ЖЭжэ", ";\";`");
+    addRow(t, "ЯЧСМИТЬ", "ZXCVBNM");
+    addRow(t, "ячсмить", "zxcvbnm");
+    addRow(t, "БЮбю", ",.,.");
+    return t;
+}
+
+struct TableCase
+{
+    std::string name;
+    const RuleSet& (*rules)();
+    Expected (*table)();
+    std::size_t plainRules;
+    std::size_t combinationRules;
+};
+
+void PrintTo(const TableCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class RuleTable : public ::testing::TestWithParam<TableCase>
+{
+};
+
+TEST_P(RuleTable, holdsTheExpectedNumberOfRules)
+{
+    const TableCase& c = GetParam();
+    EXPECT_EQ(c.table().size(), c.plainRules);
+    EXPECT_EQ(c.rules().plainRuleCount(), c.plainRules);
+    EXPECT_EQ(c.rules().combinationRuleCount(), c.combinationRules);
+}
+
+TEST_P(RuleTable, everyRowGivesItsPieceInAPass)
+{
+    const TableCase& c = GetParam();
+    for (const auto& [input, piece] : c.table()) {
+        SCOPED_TRACE(viralon::testing::showCodePoints(input));
+        StringTextField field(input);
+        ConversionState state;
+        ConversionPass(field, c.rules(), std::nullopt, state);
+        EXPECT_TEXT_EQ(piece, field.text());
+        EXPECT_TEXT_EQ(piece, state.Piece);
+    }
+}
+
+// Every code point of the first five Unicode blocks that the table does not name comes back
+// as it is: catches a rule that should not be there.
+TEST_P(RuleTable, namesNothingElse)
+{
+    const TableCase& c = GetParam();
+    const Expected table = c.table();
+    for (char32_t cp = 0; cp < 0x800; ++cp) {
+        std::string character;
+        utf8::append(character, cp);
+        if (table.contains(character))
+            continue;
+        EXPECT_TEXT_EQ(character, convertText(character, c.rules()));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, RuleTable,
+    ::testing::Values(TableCase{"CyrillicToLatin", CyrillicToLatin, cyrillicToLatinTable, 66, 0},
+                      TableCase{"LatinToCyrillic", LatinToCyrillic, latinToCyrillicTable, 53, 12},
+                      TableCase{"LayoutSwap", LayoutSwap, layoutSwapTable, 124, 0}),
+    [](const auto& info) { return info.param.name; });
+
+// The letter combinations, capital and small, each alone and inside a word.
+struct CombinationCase
+{
+    const char* name;
+    const char* input;
+    const char* output;
+};
+
+void PrintTo(const CombinationCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class LetterCombination : public ::testing::TestWithParam<CombinationCase>
+{
+};
+
+TEST_P(LetterCombination, givesOneLetter)
+{
+    EXPECT_TEXT_EQ(GetParam().output, convertText(GetParam().input, LatinToCyrillic()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, LetterCombination,
+                         ::testing::Values(CombinationCase{"SCH", "SCH", "Щ"},
+                                           CombinationCase{"YU", "YU", "Ю"},
+                                           CombinationCase{"TS", "TS", "Ц"},
+                                           CombinationCase{"CH", "CH", "Ч"},
+                                           CombinationCase{"SH", "SH", "Ш"},
+                                           CombinationCase{"YA", "YA", "Я"},
+                                           CombinationCase{"sch", "sch", "щ"},
+                                           CombinationCase{"yu", "yu", "ю"},
+                                           CombinationCase{"ts", "ts", "ц"},
+                                           CombinationCase{"ch", "ch", "ч"},
+                                           CombinationCase{"sh", "sh", "ш"},
+                                           CombinationCase{"ya", "ya", "я"},
+                                           CombinationCase{"insideWord", "vesch`yu", "вещью"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
