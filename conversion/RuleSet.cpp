@@ -15,19 +15,28 @@ std::runtime_error ruleError(const std::string& what)
     return std::runtime_error("rule table: " + what);
 }
 
-std::size_t utf8Length(char32_t c)
+RuleSet::PieceSlot slotFor(std::string_view piece)
 {
-    std::string encoded;
-    utf8::append(encoded, c);
-    return encoded.size();
+    RuleSet::PieceSlot slot;
+    if (piece.empty() || piece.size() > slot.bytes.size())
+        throw ruleError("output piece of unsupported length");
+    std::copy(piece.begin(), piece.end(), slot.bytes.begin());
+    slot.size = static_cast<std::uint8_t>(piece.size());
+    return slot;
 }
 
 } // namespace
 
 RuleSet::RuleSet(std::span<const PlainRule> plainRules,
                  std::span<const CombinationRule> combinationRules)
-    : table_(kTableSize)
+    : slots_(kTableSize), named_(kTableSize), ranges_(kTableSize), triggers_(kTableSize),
+      followers_(256)
 {
+    for (char32_t c = 0; c < kTableSize; ++c) {
+        std::string itself;
+        utf8::append(itself, c);
+        slots_[c] = slotFor(itself);
+    }
     for (const PlainRule& rule : plainRules)
         addPlainRule(rule);
     addCombinations(combinationRules);
@@ -37,44 +46,43 @@ void RuleSet::addPlainRule(const PlainRule& rule)
 {
     if (rule.input >= kTableSize)
         throw ruleError("input character outside the lookup table");
-    if (rule.output.empty() || rule.output.size() > kPieceSlot)
-        throw ruleError("output piece of unsupported length");
-    Entry& entry = table_[rule.input];
-    if (entry.size != 0)
+    if (named_[rule.input])
         throw ruleError("a character is named twice");
-    std::copy(rule.output.begin(), rule.output.end(), entry.bytes.begin());
-    entry.size = static_cast<std::uint8_t>(rule.output.size());
+    slots_[rule.input] = slotFor(rule.output);
+    named_[rule.input] = true;
     ++plainRuleCount_;
-    noteGrowth(utf8Length(rule.input), rule.output.size());
+    std::string input;
+    utf8::append(input, rule.input);
+    noteGrowth(input.size(), rule.output.size());
 }
 
 void RuleSet::addCombinations(std::span<const CombinationRule> rules)
 {
+    if (rules.size() > 255)
+        throw ruleError("too many letter combinations");
     // Keep the given order, grouped by first character, so each character tries only its own.
     for (char32_t first = 0; first < kTableSize; ++first) {
-        Entry& entry = table_[first];
-        entry.firstCombination = static_cast<std::uint16_t>(combinations_.size());
+        ranges_[first].first = static_cast<std::uint8_t>(combinations_.size());
         for (const CombinationRule& rule : rules) {
-            const utf8::Character head = utf8::decode(rule.group.data(), rule.group.data() +
-                                                                             rule.group.size());
+            const char* const group = rule.group.data();
+            const utf8::Character head = utf8::decode(group, group + rule.group.size());
             if (head.codePoint != first)
                 continue;
             const std::string_view rest = rule.group.substr(head.length);
             const auto extra = static_cast<std::int32_t>(utf8::countCharacters(rest));
-            if (extra == 0 || rule.output.empty() || rule.output.size() > kPieceSlot)
-                throw ruleError("malformed letter combination");
-            Combination& combination = combinations_.emplace_back();
-            combination.rest = rest;
-            combination.extraCharacters = extra;
-            std::copy(rule.output.begin(), rule.output.end(), combination.output.begin());
-            combination.outputSize = static_cast<std::uint8_t>(rule.output.size());
-            ++entry.combinationCount;
+            if (extra == 0)
+                throw ruleError("a letter combination of one character");
+            combinations_.push_back({rest, extra, slotFor(rule.output)});
+            if (ranges_[first].count++ == 0) {
+                triggers_[first] = static_cast<std::uint8_t>(followers_.size() / 256);
+                followers_.resize(followers_.size() + 256);
+            }
+            followers_[triggers_[first] * 256u + static_cast<unsigned char>(rest[0])] = 1;
             longestLookahead_ = std::max(longestLookahead_, extra);
             noteGrowth(rule.group.size(), rule.output.size());
         }
     }
-    const auto placed = combinations_.size();
-    if (placed != rules.size())
+    if (combinations_.size() != rules.size())
         throw ruleError("letter combination starting outside the lookup table");
 }
 
@@ -83,16 +91,17 @@ void RuleSet::noteGrowth(std::size_t inputBytes, std::size_t outputBytes)
     growthFactor_ = std::max(growthFactor_, (outputBytes + inputBytes - 1) / inputBytes);
 }
 
-std::size_t RuleSet::applyCombinations(ConversionState& state, const Entry& entry,
+std::size_t RuleSet::applyCombinations(ConversionState& state, char32_t input,
                                        std::size_t following) const
 {
     const std::string_view after = std::string_view(state.SourceText).substr(following);
-    const auto begin = combinations_.begin() + entry.firstCombination;
-    for (auto it = begin; it != begin + entry.combinationCount; ++it) {
-        if (after.starts_with(it->rest)) {
-            state.Piece = std::string_view(it->output.data(), it->outputSize);
-            ConsumeFollowing(state, it->extraCharacters);
-            return it->rest.size();
+    const Range range = ranges_[input];
+    for (std::size_t i = range.first; i < std::size_t{range.first} + range.count; ++i) {
+        const Combination& combination = combinations_[i];
+        if (startsWith(after, combination.rest)) {
+            state.Piece = combination.output.piece();
+            ConsumeFollowing(state, combination.extraCharacters);
+            return combination.rest.size();
         }
     }
     return 0;

@@ -34,21 +34,35 @@ public:
     explicit RuleSet(std::span<const PlainRule> plainRules,
                      std::span<const CombinationRule> combinationRules = {});
 
-    // Step 3 of a character: sets state.Piece for state.CurrentChar (whose code point is
-    // `input`) and, when a combination matches, moves Position past what it used. `following`
-    // is the byte offset in SourceText just after CurrentChar. Returns the number of bytes the
-    // combination used beyond CurrentChar (0 if none).
-    std::size_t apply(ConversionState& state, char32_t input, std::size_t following) const
+    // A piece in a fixed 16-byte slot, so a writer can copy the whole slot in one move.
+    struct PieceSlot
     {
-        if (input >= kTableSize)
-            return 0;
-        const Entry& entry = table_[input];
-        if (entry.size != 0)
-            state.Piece = std::string_view(entry.bytes.data(), entry.size);
-        if (entry.combinationCount == 0)
-            return 0;
-        return applyCombinations(state, entry, following);
-    }
+        std::array<char, 15> bytes{};
+        std::uint8_t size = 0;
+
+        std::string_view piece() const { return {bytes.data(), size}; }
+    };
+    static_assert(sizeof(PieceSlot) == 16);
+
+    // Every one- and two-byte character (all of ASCII and Cyrillic) has a slot: the piece its
+    // rule gives or, for a character no rule names, the character itself. Characters beyond
+    // the table are never named.
+    static constexpr char32_t kTableSize = 0x800;
+    const PieceSlot* slots() const { return slots_.data(); }
+
+    bool hasCombinations() const { return !combinations_.empty(); }
+
+    // A cheap test before applyCombinations compares whole groups: a letter combination may
+    // start with `input` < kTableSize followed by the byte `next` only if
+    // followers()[triggers()[input] * 256 + next] is set (row 0 is all clear).
+    const std::uint8_t* triggers() const { return triggers_.data(); }
+    const std::uint8_t* followers() const { return followers_.data(); }
+
+    // The letter combinations that start with state.CurrentChar (code point `input`), tried in
+    // order on the characters from byte `following` of SourceText. On a match, sets Piece,
+    // moves Position past the characters used and returns their length in bytes; else 0.
+    std::size_t applyCombinations(ConversionState& state, char32_t input,
+                                  std::size_t following) const;
 
     std::size_t plainRuleCount() const { return plainRuleCount_; }
     std::size_t combinationRuleCount() const { return combinations_.size(); }
@@ -57,37 +71,43 @@ public:
     std::int32_t longestLookahead() const { return longestLookahead_; }
     // Upper bound of output bytes per input byte.
     std::size_t growthFactor() const { return growthFactor_; }
-    // Pieces are stored in fixed slots; a writer may copy a whole slot at a time.
-    static constexpr std::size_t kPieceSlot = 14;
 
 private:
-    // Code points below this are looked up directly; the rule sets name nothing above Cyrillic.
-    static constexpr char32_t kTableSize = 0x500;
-
-    struct Entry
-    {
-        std::array<char, kPieceSlot> bytes{};
-        std::uint8_t size = 0;
-        std::uint8_t combinationCount = 0;
-        std::uint16_t firstCombination = 0;
-    };
-
     struct Combination
     {
         std::string_view rest; // the group after its first character
         std::int32_t extraCharacters;
-        std::array<char, kPieceSlot> output{};
-        std::uint8_t outputSize = 0;
+        PieceSlot output;
     };
 
-    std::size_t applyCombinations(ConversionState& state, const Entry& entry,
-                                  std::size_t following) const;
+    struct Range
+    {
+        std::uint8_t first = 0; // into combinations_
+        std::uint8_t count = 0;
+    };
+
+    // The groups are a few bytes long: a plain loop beats a call to memcmp.
+    static bool startsWith(std::string_view text, std::string_view prefix)
+    {
+        if (prefix.size() > text.size())
+            return false;
+        for (std::size_t i = 0; i < prefix.size(); ++i) {
+            if (text[i] != prefix[i])
+                return false;
+        }
+        return true;
+    }
+
     void addPlainRule(const PlainRule& rule);
     void addCombinations(std::span<const CombinationRule> rules);
     void noteGrowth(std::size_t inputBytes, std::size_t outputBytes);
 
-    std::vector<Entry> table_;
+    std::vector<PieceSlot> slots_;
+    std::vector<bool> named_;
+    std::vector<Range> ranges_;             // each character's combinations
     std::vector<Combination> combinations_; // grouped by first character, in given order
+    std::vector<std::uint8_t> triggers_;    // per character: its row of followers_, 0 for none
+    std::vector<std::uint8_t> followers_;   // 256 a row: the bytes that may follow
     std::size_t plainRuleCount_ = 0;
     std::int32_t longestLookahead_ = 0;
     std::size_t growthFactor_ = 1;

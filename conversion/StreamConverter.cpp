@@ -60,7 +60,7 @@ void StreamConverter::convertSlice(std::string_view slice, bool atEnd)
 
 void StreamConverter::reserveOutput(std::size_t inputBytes)
 {
-    const std::size_t needed = inputBytes * rules_.growthFactor() + RuleSet::kPieceSlot;
+    const std::size_t needed = inputBytes * rules_.growthFactor() + sizeof(RuleSet::PieceSlot);
     if (output_.size() < needed)
         output_.resize(needed);
 }

@@ -63,25 +63,31 @@ Character decodeLong(const unsigned char* p, const unsigned char* end)
 
 namespace {
 
-bool allAscii(const char* p)
+bool isTwoByteLead(unsigned char byte)
 {
-    std::uint64_t word;
-    std::memcpy(&word, p, sizeof word);
-    return (word & 0x8080808080808080ULL) == 0;
+    return byte >= 0xC2 && byte <= 0xDF;
 }
 
 } // namespace
 
 std::size_t countCharacters(std::string_view text, std::size_t limit)
 {
-    const char* p = text.data();
-    const char* const end = p + text.size();
-    const char* const stop = p + std::min(limit, text.size());
+    const char* const begin = text.data();
+    const char* const end = begin + text.size();
+    const char* const stop = begin + std::min(limit, text.size());
+    const char* p = begin;
     std::size_t count = 0;
     while (p < stop) {
-        if (stop - p >= 8 && allAscii(p)) {
-            p += 8;
-            count += 8;
+        unsigned starts = 0;
+        if (p > begin && stop - p >= 16 && detail::simpleBlockStarts(p, starts)) {
+            count += detail::bitCount(starts);
+            p += 16;
+            continue;
+        }
+        // After a block that ended on a lead byte, its continuation here is already counted.
+        if (p > begin && detail::isContinuation(static_cast<unsigned char>(*p)) &&
+            isTwoByteLead(static_cast<unsigned char>(p[-1]))) {
+            ++p;
             continue;
         }
         p += decode(p, end).length;

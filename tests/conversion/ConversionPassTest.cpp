@@ -1,7 +1,7 @@
 // The pass as a text field sees it, and the conversions on words and sentences.
 
-#include "CodePoints.h"
 #include "ConversionPass.h"
+#include "CodePoints.h"
 #include "StringTextField.h"
 
 #include <gtest/gtest.h>
@@ -187,9 +187,10 @@ INSTANTIATE_TEST_SUITE_P(Texts, Conversion, ::testing::ValuesIn(kCases),
 TEST(RoundTrip, losesWhatTheLatinFormCannotTell)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"Щука", "Шьука"},   {"Йод", "Иод"},         {"Эхо", "Ехо"},
-        {"Объём", "Обьем"}, {"отсюда", "оцюда"},     {"счастье", "щастье"},
-        {"юань", "юань"},   {"Привет, мир!", "Привет, мир!"},
+        {"Щука", "Шьука"},   {"Йод", "Иод"},
+        {"Эхо", "Ехо"},      {"Объём", "Обьем"},
+        {"отсюда", "оцюда"}, {"счастье", "щастье"},
+        {"юань", "юань"},    {"Привет, мир!", "Привет, мир!"},
     };
     for (const auto& [word, back] : cases) {
         EXPECT_TEXT_EQ(back, convertText(convertText(word, CyrillicToLatin()), LatinToCyrillic()))

@@ -1,7 +1,7 @@
 // The Windows-1251 codec, checked byte by byte against glibc's iconv.
 
-#include "CodePoints.h"
 #include "Cp1251.h"
+#include "CodePoints.h"
 
 #include <gtest/gtest.h>
 #include <iconv.h>

@@ -33,8 +33,8 @@ void PrintTo(const UnnamedCase& c, std::ostream* os)
     *os << c.name;
 }
 
-const std::vector<std::string_view> kNamedByNone = {"0", "9", " ", "\t", "\n", "—", "і",
-                                                    "€", "😀", "漢", "\xC2\x98", "№"};
+const std::vector<std::string_view> kNamedByNone = {"0", "9", " ", "\t", "\n",       "—",
+                                                    "і", "€", "😀", "漢", "\xC2\x98", "№"};
 
 std::vector<std::string_view> with(std::vector<std::string_view> more)
 {
@@ -128,8 +128,8 @@ TEST(CyrillicToLatinOutput, holdsNoRussianLetter)
     std::string text;
     for (int i = 0; i < 20000; ++i) {
         std::string letter;
-        const char32_t cp = random() % 3 == 0 ? U'Ё' + (random() % 2) * (U'ё' - U'Ё')
-                                              : U'А' + random() % 64;
+        const char32_t cp =
+            random() % 3 == 0 ? U'Ё' + (random() % 2) * (U'ё' - U'Ё') : U'А' + random() % 64;
         utf8::append(letter, cp);
         text += letter;
         if (random() % 7 == 0)
@@ -138,7 +138,8 @@ TEST(CyrillicToLatinOutput, holdsNoRussianLetter)
     const std::string latin = convertText(text, CyrillicToLatin());
     for (const char* p = latin.data(); p < latin.data() + latin.size();) {
         const auto c = utf8::decode(p, latin.data() + latin.size());
-        ASSERT_LT(std::uint32_t{c.codePoint}, 0x80u) << viralon::testing::showCodePoints(latin.substr(0, 200));
+        ASSERT_LT(std::uint32_t{c.codePoint}, 0x80u)
+            << viralon::testing::showCodePoints(latin.substr(0, 200));
         p += c.length;
     }
 }

@@ -48,11 +48,13 @@ Expected cyrillicToLatinTable()
 {
     Expected t;
     addRow(t, "АБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ",
-           {"A", "B", "V", "G", "D", "E", "E", "J", "Z", "I", "I", "K", "L", "M", "N", "O", "P",
-            "R", "S", "T", "U", "F", "H", "TS", "CH", "SH", "SH`", "`", "Y", "`", "E", "YU", "YA"});
+           {"A", "B",  "V",  "G",  "D",   "E", "E", "J", "Z", "I",  "I",
+            "K", "L",  "M",  "N",  "O",   "P", "R", "S", "T", "U",  "F",
+            "H", "TS", "CH", "SH", "SH`", "`", "Y", "`", "E", "YU", "YA"});
     addRow(t, "абвгдеёжзийклмнопрстуфхцчшщъыьэюя",
-           {"a", "b", "v", "g", "d", "e", "e", "j", "z", "i", "i", "k", "l", "m", "n", "o", "p",
-            "r", "s", "t", "u", "f", "h", "ts", "ch", "sh", "sch", "`", "y", "`", "e", "yu", "ya"});
+           {"a", "b",  "v",  "g",  "d",   "e", "e", "j", "z", "i",  "i",
+            "k", "l",  "m",  "n",  "o",   "p", "r", "s", "t", "u",  "f",
+            "h", "ts", "ch", "sh", "sch", "`", "y", "`", "e", "yu", "ya"});
     return t;
 }
 
@@ -171,20 +173,15 @@ TEST_P(LetterCombination, givesOneLetter)
     EXPECT_TEXT_EQ(GetParam().output, convertText(GetParam().input, LatinToCyrillic()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Rules, LetterCombination,
-                         ::testing::Values(CombinationCase{"SCH", "SCH", "Щ"},
-                                           CombinationCase{"YU", "YU", "Ю"},
-                                           CombinationCase{"TS", "TS", "Ц"},
-                                           CombinationCase{"CH", "CH", "Ч"},
-                                           CombinationCase{"SH", "SH", "Ш"},
-                                           CombinationCase{"YA", "YA", "Я"},
-                                           CombinationCase{"sch", "sch", "щ"},
-                                           CombinationCase{"yu", "yu", "ю"},
-                                           CombinationCase{"ts", "ts", "ц"},
-                                           CombinationCase{"ch", "ch", "ч"},
-                                           CombinationCase{"sh", "sh", "ш"},
-                                           CombinationCase{"ya", "ya", "я"},
-                                           CombinationCase{"insideWord", "vesch`yu", "вещью"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Rules, LetterCombination,
+    ::testing::Values(CombinationCase{"SCH", "SCH", "Щ"}, CombinationCase{"YU", "YU", "Ю"},
+                      CombinationCase{"TS", "TS", "Ц"}, CombinationCase{"CH", "CH", "Ч"},
+                      CombinationCase{"SH", "SH", "Ш"}, CombinationCase{"YA", "YA", "Я"},
+                      CombinationCase{"sch", "sch", "щ"}, CombinationCase{"yu", "yu", "ю"},
+                      CombinationCase{"ts", "ts", "ц"}, CombinationCase{"ch", "ch", "ч"},
+                      CombinationCase{"sh", "sh", "ш"}, CombinationCase{"ya", "ya", "я"},
+                      CombinationCase{"insideWord", "vesch`yu", "вещью"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -47,8 +47,17 @@ class Streaming : public ::testing::TestWithParam<RuleSetCase>
 TEST_P(Streaming, everySplitOfShortTextsGivesTheWholeResult)
 {
     const RuleSet& rules = GetParam().rules();
-    std::vector<std::string> texts = {"SCH", "sch", "SHCHI", "borschh", "YUAN", "Ёжик щука",
-                                      "a\xE2\x82\xAC" "b\xF0\x9F\x98\x80" "c", "ts\xD0", "\xD0\x98"};
+    std::vector<std::string> texts = {"SCH",
+                                      "sch",
+                                      "SHCHI",
+                                      "borschh",
+                                      "YUAN",
+                                      "Ёжик щука",
+                                      "a\xE2\x82\xAC"
+                                      "b\xF0\x9F\x98\x80"
+                                      "c",
+                                      "ts\xD0",
+                                      "\xD0\x98"};
     std::mt19937 random(7);
     for (int i = 0; i < 40; ++i)
         texts.push_back(viralon::testing::randomText(random, 12));
