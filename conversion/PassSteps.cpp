@@ -2,6 +2,7 @@
 
 #include "Utf8.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 
@@ -24,7 +25,8 @@ unsigned char byteAt(const char* p)
 // The code point of the character that starts at each byte of a block that
 // utf8::detail::simpleBlockStarts accepted; entries between characters mean nothing. Reads
 // one byte past the block.
-void blockCodePoints(const char* p, std::uint16_t (&codePoints)[kBlock])
+[[gnu::always_inline]] inline void blockCodePoints(const char* p,
+                                                   std::uint16_t (&codePoints)[kBlock])
 {
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
@@ -52,6 +54,81 @@ void blockCodePoints(const char* p, std::uint16_t (&codePoints)[kBlock])
 #endif
 }
 
+// Finds in a block the bytes where a letter combination may start: a byte that can begin a
+// combination, followed by one that can come second. Letter case is folded first (setting bit
+// 0x20), which keeps the sets small; what it lets through in excess the full test sorts out.
+class CombinationHeads
+{
+public:
+    void prepare(const std::vector<std::array<char, 2>>& heads)
+    {
+        std::vector<char> firsts;
+        std::vector<char> seconds;
+        for (const auto& head : heads) {
+            addFolded(firsts, head[0]);
+            addFolded(seconds, head[1]);
+        }
+#if defined(__SSE2__)
+        if (heads.empty() || firsts.size() > kMaxBytes || seconds.size() > kMaxBytes)
+            return;
+        firstCount_ = firsts.size();
+        secondCount_ = seconds.size();
+        for (std::size_t i = 0; i < firstCount_; ++i)
+            firsts_[i] = _mm_set1_epi8(firsts[i]);
+        for (std::size_t i = 0; i < secondCount_; ++i)
+            seconds_[i] = _mm_set1_epi8(seconds[i]);
+#endif
+    }
+
+    bool ready() const
+    {
+        return firstCount_ != 0;
+    }
+
+    // A bit for each byte of the block at `p` where a combination may start; reads one byte
+    // past the block.
+    unsigned find(const char* p) const
+    {
+#if defined(__SSE2__)
+        const __m128i fold = _mm_set1_epi8(0x20);
+        const __m128i bytes =
+            _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), fold);
+        const __m128i next =
+            _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1)), fold);
+        return static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(
+            anyOf(bytes, firsts_, firstCount_), anyOf(next, seconds_, secondCount_))));
+#else
+        (void)p;
+        return 0xFFFF;
+#endif
+    }
+
+private:
+    static constexpr std::size_t kMaxBytes = 8;
+
+    static void addFolded(std::vector<char>& set, char byte)
+    {
+        const char folded = static_cast<char>(byte | 0x20);
+        if (std::find(set.begin(), set.end(), folded) == set.end())
+            set.push_back(folded);
+    }
+
+    std::size_t firstCount_ = 0;
+    std::size_t secondCount_ = 0;
+#if defined(__SSE2__)
+    static __m128i anyOf(__m128i bytes, const __m128i* set, std::size_t count)
+    {
+        __m128i found = _mm_setzero_si128();
+        for (std::size_t i = 0; i < count; ++i)
+            found = _mm_or_si128(found, _mm_cmpeq_epi8(bytes, set[i]));
+        return found;
+    }
+
+    __m128i firsts_[kMaxBytes];
+    __m128i seconds_[kMaxBytes];
+#endif
+};
+
 std::size_t lengthOf(std::uint16_t codePoint)
 {
     return codePoint < 0x80 ? 1 : 2;
@@ -70,6 +147,8 @@ public:
           end_(text_ + state.SourceText.size()), out_(out), sourceLength_(state.SourceLength),
           position_(state.Position), currentChar_(state.CurrentChar), piece_(state.Piece)
     {
+        if constexpr (kCombinations)
+            heads_.prepare(rules.asciiCombinationHeads());
     }
 
     StepsEnd run()
@@ -147,19 +226,45 @@ private:
         return used;
     }
 
+    // 4.2 to 4.5 for a character of a block that no combination can take, leaving CurrentChar
+    // and Piece to be set after the block's last character, since nothing reads them between.
+    void plainStep(std::uint16_t input)
+    {
+        const RuleSet::PieceSlot& slot = slots_[input];
+        std::memcpy(out_, &slot, kSlotCopy);
+        out_ += slot.size;
+        ++position_;
+    }
+
     // The characters of a block, one per bit of `starts`; returns where the next one starts.
     const char* block(const char* p, unsigned starts, std::size_t blockBytes)
     {
         std::uint16_t codePoints[kBlock];
         blockCodePoints(p, codePoints);
         if constexpr (kCombinations) {
-            for (; starts != 0; starts &= starts - 1) {
-                const unsigned at = static_cast<unsigned>(__builtin_ctz(starts));
+            // Only where a combination's first two bytes stand can a combination start; the
+            // other characters take the plain steps.
+            const unsigned candidates = heads_.ready() ? starts & heads_.find(p) : starts;
+            unsigned at = 0;
+            bool lastPlain = true;
+            while (starts != 0) {
+                at = static_cast<unsigned>(__builtin_ctz(starts));
+                lastPlain = (candidates >> at & 1u) == 0;
+                if (lastPlain) {
+                    plainStep(codePoints[at]);
+                    starts &= starts - 1;
+                    continue;
+                }
                 const std::size_t length = lengthOf(codePoints[at]);
-                // Leave the block after a combination rather than mask off what it used: the
-                // mask would then wait on every lookup.
-                if (const std::size_t used = tableCharacter(p + at, length, codePoints[at]))
-                    return p + at + length + used;
+                const std::size_t next =
+                    at + length + tableCharacter(p + at, length, codePoints[at]);
+                if (next >= blockBytes)
+                    return p + next;
+                starts &= ~((1u << next) - 1); // past what a combination used
+            }
+            if (lastPlain) {
+                currentChar_ = {p + at, lengthOf(codePoints[at])};
+                piece_ = slots_[codePoints[at]].piece();
             }
         } else {
             // The same steps, with CurrentChar and Piece taken from the last character only,
@@ -167,10 +272,7 @@ private:
             unsigned at = 0;
             for (; starts != 0; starts &= starts - 1) {
                 at = static_cast<unsigned>(__builtin_ctz(starts));
-                const RuleSet::PieceSlot& slot = slots_[codePoints[at]];
-                std::memcpy(out_, &slot, kSlotCopy);
-                out_ += slot.size;
-                ++position_;
+                plainStep(codePoints[at]);
             }
             currentChar_ = {p + at, lengthOf(codePoints[at])};
             piece_ = slots_[codePoints[at]].piece();
@@ -190,6 +292,7 @@ private:
     std::int32_t position_;
     std::string_view currentChar_;
     std::string_view piece_;
+    CombinationHeads heads_;
 };
 
 } // namespace

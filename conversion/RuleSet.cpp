@@ -78,12 +78,19 @@ void RuleSet::addCombinations(std::span<const CombinationRule> rules)
                 followers_.resize(followers_.size() + 256);
             }
             followers_[triggers_[first] * 256u + static_cast<unsigned char>(rest[0])] = 1;
+            const std::array<char, 2> firstBytes = {group[0], rest[0]};
+            if (std::find(heads_.begin(), heads_.end(), firstBytes) == heads_.end())
+                heads_.push_back(firstBytes);
             longestLookahead_ = std::max(longestLookahead_, extra);
             noteGrowth(rule.group.size(), rule.output.size());
         }
     }
     if (combinations_.size() != rules.size())
         throw ruleError("letter combination starting outside the lookup table");
+    const auto ascii = [](char c) { return static_cast<unsigned char>(c) < 0x80; };
+    if (!std::all_of(heads_.begin(), heads_.end(),
+                     [&](const auto& head) { return ascii(head[0]) && ascii(head[1]); }))
+        heads_.clear();
 }
 
 void RuleSet::noteGrowth(std::size_t inputBytes, std::size_t outputBytes)

@@ -64,6 +64,10 @@ public:
     std::size_t applyCombinations(ConversionState& state, char32_t input,
                                   std::size_t following) const;
 
+    // The first two bytes of the letter combinations, each pair once, when they are all ASCII
+    // (else empty): with them a writer finds at once where in a block a combination may start.
+    const std::vector<std::array<char, 2>>& asciiCombinationHeads() const { return heads_; }
+
     std::size_t plainRuleCount() const { return plainRuleCount_; }
     std::size_t combinationRuleCount() const { return combinations_.size(); }
 
@@ -108,6 +112,7 @@ private:
     std::vector<Combination> combinations_; // grouped by first character, in given order
     std::vector<std::uint8_t> triggers_;    // per character: its row of followers_, 0 for none
     std::vector<std::uint8_t> followers_;   // 256 a row: the bytes that may follow
+    std::vector<std::array<char, 2>> heads_;
     std::size_t plainRuleCount_ = 0;
     std::int32_t longestLookahead_ = 0;
     std::size_t growthFactor_ = 1;

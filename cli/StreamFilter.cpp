@@ -1,0 +1,99 @@
+#include "StreamFilter.h"
+
+#include "Cp1251.h"
+#include "StreamConverter.h"
+
+#include <cerrno>
+#include <stdexcept>
+#include <unistd.h>
+#include <vector>
+
+namespace viralon::cli {
+
+namespace {
+
+constexpr std::size_t kChunk = 128 * 1024;
+
+// Between the bytes of the input and the converter: UTF-8 goes through as it is; Windows-1251
+// is decoded on the way in and encoded on the way out.
+class EncodedConverter
+{
+public:
+    EncodedConverter(const RuleSet& rules, Encoding encoding, Output& output)
+        : converter_(rules), encoding_(encoding), output_(output)
+    {
+    }
+
+    void feed(std::string_view bytes)
+    {
+        if (encoding_ == Encoding::Utf8) {
+            output_.write(converter_.feed(bytes));
+            return;
+        }
+        decoded_.clear();
+        cp1251::decode(bytes, decoded_);
+        writeEncoded(converter_.feed(decoded_));
+    }
+
+    void finish()
+    {
+        if (encoding_ == Encoding::Utf8)
+            output_.write(converter_.finish());
+        else
+            writeEncoded(converter_.finish());
+    }
+
+private:
+    void writeEncoded(std::string_view utf8)
+    {
+        encoded_.clear();
+        // Every character here came from the code page or from a rule that gives Cyrillic or
+        // ASCII, so the code page holds it.
+        if (cp1251::encode(utf8, encoded_) != cp1251::kAllEncoded)
+            throw std::logic_error("converted text has a character outside Windows-1251");
+        output_.write(encoded_);
+    }
+
+    StreamConverter converter_;
+    Encoding encoding_;
+    Output& output_;
+    std::string decoded_;
+    std::string encoded_;
+};
+
+} // namespace
+
+void Output::write(std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd_, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            throw WriteError{errno};
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+}
+
+int convertStream(int fd, const RuleSet& rules, Encoding encoding, Output& output)
+{
+    EncodedConverter converter(rules, encoding, output);
+    std::vector<char> buffer(kChunk);
+    int readError = 0;
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            readError = errno;
+        if (got <= 0)
+            break;
+        converter.feed({buffer.data(), static_cast<std::size_t>(got)});
+    }
+    // Also after a read error: what was read is not lost.
+    converter.finish();
+    return readError;
+}
+
+} // namespace viralon::cli

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "Arguments.h"
+#include "RuleSet.h"
+
+#include <string>
+#include <string_view>
+
+namespace viralon::cli {
+
+// A write to the output failed; `error` is the errno value.
+struct WriteError
+{
+    int error;
+};
+
+// Writes everything it is given to a file descriptor, retrying short writes.
+class Output
+{
+public:
+    explicit Output(int fd) : fd_(fd) {}
+    // Throws WriteError.
+    void write(std::string_view bytes);
+
+private:
+    int fd_;
+};
+
+// Converts one input, read from `fd` in chunks, to `output`. Memory stays bounded by the chunk
+// size whatever the input's size. Returns 0, or the errno of a read error (what was read
+// before it is converted and written). Throws WriteError.
+int convertStream(int fd, const RuleSet& rules, Encoding encoding, Output& output);
+
+} // namespace viralon::cli
