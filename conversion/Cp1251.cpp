@@ -39,10 +39,15 @@ struct Utf8Form
     std::uint8_t size = 0;
 };
 
+// Code points below this find their byte by direct lookup; the few above (quotes, dashes,
+// the euro sign) by a search.
+constexpr char32_t kDirect = 0x500;
+
 struct Tables
 {
     std::array<Utf8Form, 256> utf8Of{};
     std::array<std::pair<char32_t, unsigned char>, 256> byteOf{}; // sorted by code point
+    std::array<std::int16_t, kDirect> directByteOf{};               // -1: none
 
     Tables()
     {
@@ -55,6 +60,11 @@ struct Tables
             byteOf[value] = {codePointOf(byte), byte};
         }
         std::sort(byteOf.begin(), byteOf.end());
+        directByteOf.fill(-1);
+        for (const auto& [codePoint, byte] : byteOf) {
+            if (codePoint < kDirect)
+                directByteOf[codePoint] = byte;
+        }
     }
 };
 
@@ -66,9 +76,10 @@ const Tables& tables()
 
 bool findByte(char32_t codePoint, unsigned char& byte)
 {
-    if (codePoint < 0x80) {
-        byte = static_cast<unsigned char>(codePoint);
-        return true;
+    if (codePoint < kDirect) {
+        const std::int16_t direct = tables().directByteOf[codePoint];
+        byte = static_cast<unsigned char>(direct);
+        return direct >= 0;
     }
     const auto& byteOf = tables().byteOf;
     const auto it = std::lower_bound(byteOf.begin(), byteOf.end(),
@@ -111,15 +122,22 @@ std::size_t encode(std::string_view text, std::string& out)
 {
     const char* const begin = text.data();
     const char* const end = begin + text.size();
+    const std::size_t start = out.size();
+    out.resize(start + text.size()); // never more bytes than the UTF-8 form has
+    char* written = out.data() + start;
+    std::size_t result = kAllEncoded;
     for (const char* p = begin; p < end;) {
         const utf8::Character c = utf8::decode(p, end);
         unsigned char byte = 0;
-        if (!findByte(c.codePoint, byte))
-            return static_cast<std::size_t>(p - begin);
-        out += static_cast<char>(byte);
+        if (!findByte(c.codePoint, byte)) {
+            result = static_cast<std::size_t>(p - begin);
+            break;
+        }
+        *written++ = static_cast<char>(byte);
         p += c.length;
     }
-    return kAllEncoded;
+    out.resize(static_cast<std::size_t>(written - out.data()));
+    return result;
 }
 
 } // namespace viralon::cp1251

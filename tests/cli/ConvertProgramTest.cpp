@@ -1,0 +1,300 @@
+// viralon-convert as a process: arguments, real files and pipes, exit codes and messages.
+
+#include "CodePoints.h"
+#include "ConversionPass.h"
+#include "Cp1251.h"
+#include "Process.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <regex>
+#include <string>
+#include <vector>
+
+using namespace viralon;
+using viralon::testing::ProcessOptions;
+using viralon::testing::ProcessResult;
+using viralon::testing::runProcess;
+
+namespace {
+
+const std::string kProgram = VIRALON_CONVERT_PATH;
+
+// A scratch folder with a few files, made anew for each test.
+class ConvertProgram : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        dir_ = std::filesystem::temp_directory_path() /
+               ("viralon-cli-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_ / "folder");
+        write("privet.txt", "Privet, mir!\n");
+        write("s.txt", "S");
+        write("h.txt", "H");
+        write("russian.txt", "Щука\n");
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+
+    void write(const std::string& name, const std::string& contents)
+    {
+        std::ofstream(dir_ / name, std::ios::binary) << contents;
+    }
+
+    // Arguments with {dir} standing for the scratch folder.
+    std::vector<std::string> command(const std::vector<std::string>& arguments) const
+    {
+        std::vector<std::string> argv = {kProgram};
+        for (std::string argument : arguments) {
+            const auto at = argument.find("{dir}");
+            if (at != std::string::npos)
+                argument.replace(at, 5, dir_.string());
+            argv.push_back(argument);
+        }
+        return argv;
+    }
+
+    std::filesystem::path dir_;
+};
+
+struct Case
+{
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string input;
+    std::string output;
+    const char* errorPattern; // regular expression the whole of standard error matches
+    int exitCode;
+};
+
+void PrintTo(const Case& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ConvertProgramTable : public ConvertProgram, public ::testing::WithParamInterface<Case>
+{
+};
+
+TEST_P(ConvertProgramTable, behavesAsAFilter)
+{
+    const Case& c = GetParam();
+    ProcessOptions options;
+    options.input = c.input;
+    const ProcessResult result = runProcess(command(c.arguments), options);
+    EXPECT_EQ(result.exitCode, c.exitCode) << "stderr: " << result.err;
+    EXPECT_TEXT_EQ(c.output, result.out);
+    EXPECT_TRUE(std::regex_match(result.err, std::regex(c.errorPattern)))
+        << "stderr was: " << result.err;
+}
+
+const char* const kNoError = "";
+const char* const kSeeHelp = "viralon-convert: [^\n]+\nTry 'viralon-convert --help' for more "
+                             "information\\.\n";
+
+const Case kCases[] = {
+    {"toLatin", {"to-latin"}, "Привет, мир!\n", "Privet, mir!\n", kNoError, 0},
+    {"toCyrillic",
+     {"to-cyrillic"},
+     "Privet, mir! schast`e\n",
+     "Привет, мир! щастье\n",
+     kNoError,
+     0},
+    {"swapLayout", {"swap-layout"}, "Ghbdtn, vbh!\n", "ПриветБ мир!\n", kNoError, 0},
+    {"emptyInput", {"to-latin"}, "", "", kNoError, 0},
+    {"malformedBytesPass",
+     {"to-cyrillic"},
+     "a\xFF\xC0\x80s\xE2\x82h\xED\xA0\x80",
+     "а\xFF\xC0\x80с\xE2\x82х\xED\xA0\x80",
+     kNoError,
+     0},
+    {"unnamedCharactersPass", {"to-latin"}, "😀 і — \x01\x7F", "😀 і — \x01\x7F", kNoError, 0},
+    {"dashIsStandardInput",
+     {"to-cyrillic", "{dir}/s.txt", "-", "{dir}/h.txt"},
+     "ya",
+     "СяХ",
+     kNoError,
+     0},
+    {"filesOneAfterAnother",
+     {"to-latin", "{dir}/russian.txt", "{dir}/russian.txt"},
+     "",
+     "SH`uka\nSH`uka\n",
+     kNoError,
+     0},
+    {"noCombinationAcrossFiles",
+     {"to-cyrillic", "{dir}/s.txt", "{dir}/h.txt"},
+     "",
+     "СХ",
+     kNoError,
+     0},
+    {"doubleDashEndsOptions",
+     {"to-cyrillic", "--", "{dir}/privet.txt"},
+     "",
+     "Привет, мир!\n",
+     kNoError,
+     0},
+    {"optionAfterMode",
+     {"to-latin", "-e", "cp1251"},
+     "\xCF\xF0\xE8\xE2\xE5\xF2\x98",
+     "Privet\x98",
+     kNoError,
+     0},
+    {"longEncodingOption",
+     {"--encoding=cp1251", "to-cyrillic"},
+     "Privet\x98",
+     "\xCF\xF0\xE8\xE2\xE5\xF2\x98",
+     kNoError,
+     0},
+    {"longEncodingSeparate",
+     {"--encoding", "CP1251", "swap-layout"},
+     "Ghbdtn",
+     "\xCF\xF0\xE8\xE2\xE5\xF2",
+     kNoError,
+     0},
+    {"attachedEncoding", {"-eutf-8", "to-latin"}, "Чай", "CHai", kNoError, 0},
+    {"cp1251EveryByteIsACharacter",
+     {"-e", "cp1251", "to-cyrillic"},
+     "\x81\x98\xA0\xFF",
+     "\x81\x98\xA0\xFF",
+     kNoError,
+     0},
+    {"version", {"--version"}, "", "viralon-convert 1.0.0.2\n", kNoError, 0},
+    {"missingMode", {}, "Привет", "", kSeeHelp, 2},
+    {"unknownMode", {"to-klingon"}, "Привет", "", kSeeHelp, 2},
+    {"unknownLongOption", {"--fast", "to-latin"}, "Привет", "", kSeeHelp, 2},
+    {"unknownShortOption", {"-x", "to-latin"}, "Привет", "", kSeeHelp, 2},
+    {"unknownEncoding", {"-e", "koi8-r", "to-latin"}, "Привет", "", kSeeHelp, 2},
+    {"encodingWithoutValue", {"to-latin", "-e"}, "Привет", "", kSeeHelp, 2},
+    {"helpWithValue", {"--help=all"}, "", "", kSeeHelp, 2},
+    {"missingFile",
+     {"to-latin", "{dir}/none.txt", "{dir}/russian.txt"},
+     "",
+     "SH`uka\n",
+     "viralon-convert: /[^\n]*/none\\.txt: No such file or directory\n",
+     1},
+    {"folderAsFile",
+     {"to-latin", "{dir}/folder", "{dir}/russian.txt"},
+     "",
+     "SH`uka\n",
+     "viralon-convert: /[^\n]*/folder: Is a directory\n",
+     1},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, ConvertProgramTable, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ConvertProgram, helpDescribesTheInterface)
+{
+    const ProcessResult result = runProcess(command({"-h"}));
+    EXPECT_EQ(result.exitCode, 0);
+    for (const char* part :
+         {"Usage: viralon-convert MODE [-e ENC | --encoding=ENC] [FILE...]", "to-latin",
+          "to-cyrillic", "swap-layout", "--encoding", "cp1251", "--version"})
+        EXPECT_NE(result.out.find(part), std::string::npos) << part;
+}
+
+TEST_F(ConvertProgram, unreadableFileIsReportedAndTheRestConverted)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root reads files whatever their permissions";
+    write("secret.txt", "x");
+    std::filesystem::permissions(dir_ / "secret.txt", std::filesystem::perms::none);
+    const ProcessResult result =
+        runProcess(command({"to-latin", "{dir}/secret.txt", "{dir}/russian.txt"}));
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.out, "SH`uka\n");
+    EXPECT_NE(result.err.find("secret.txt: Permission denied"), std::string::npos) << result.err;
+}
+
+TEST_F(ConvertProgram, aFullDiskIsAnError)
+{
+    ProcessOptions options;
+    options.input = "Привет\n";
+    options.outputFile = "/dev/full";
+    const ProcessResult result = runProcess(command({"to-latin"}), options);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, "viralon-convert: write error: No space left on device\n");
+}
+
+// A reader that goes away (as `head` does) ends the program quietly and never with status 0,
+// whether SIGPIPE is left to kill it or ignored.
+TEST_F(ConvertProgram, aClosedPipeEndsQuietly)
+{
+    for (const bool ignoreSigpipe : {false, true}) {
+        ProcessOptions options;
+        options.input = std::string(4 << 20, 'a');
+        options.closeOutput = true;
+        options.ignoreSigpipe = ignoreSigpipe;
+        const ProcessResult result = runProcess(command({"to-cyrillic"}), options);
+        EXPECT_TRUE(result.signal == SIGPIPE || result.exitCode > 0)
+            << "exit " << result.exitCode << ", SIGPIPE ignored: " << ignoreSigpipe;
+        EXPECT_EQ(result.err, "");
+    }
+}
+
+// Texts fed through a real pipe, a byte at a time and in writes of random sizes, come out as
+// the library converts them whole, in every mode.
+TEST_F(ConvertProgram, streamingGivesTheWholeTextResult)
+{
+    const std::pair<const char*, const RuleSet& (*)()> modes[] = {{"to-latin", CyrillicToLatin},
+                                                                  {"to-cyrillic", LatinToCyrillic},
+                                                                  {"swap-layout", LayoutSwap}};
+    std::mt19937 random(17);
+    std::string text;
+    const std::vector<std::string> pieces = {"Щ", "S", "C",    "H",        "s",  "c",
+                                             "h", "Y", "A",    "u",        "ts", "—",
+                                             "😀", " ", "\xD0", "\xE2\x82", "`",  "ё"};
+    while (text.size() < 300'000)
+        text += pieces[random() % pieces.size()];
+    for (const auto& [mode, rules] : modes) {
+        const std::string expected = convertText(text, rules());
+        ProcessOptions byByte;
+        byByte.input = text.substr(0, 20'000);
+        byByte.nextWriteSize = [] { return std::size_t{1}; };
+        EXPECT_TEXT_EQ(convertText(byByte.input, rules()), runProcess(command({mode}), byByte).out)
+            << mode << ", a byte at a time";
+        ProcessOptions randomSizes;
+        randomSizes.input = text;
+        randomSizes.nextWriteSize = [&] { return std::size_t{1} + random() % 70'000; };
+        EXPECT_TEXT_EQ(expected, runProcess(command({mode}), randomSizes).out)
+            << mode << ", random writes";
+    }
+}
+
+// In cp1251 the program gives what decoding with iconv, converting, and encoding with iconv
+// gives, for every byte the code page assigns.
+TEST_F(ConvertProgram, cp1251AgreesWithIconv)
+{
+    std::string bytes;
+    for (int round = 0; round < 4; ++round) {
+        for (unsigned value = 1; value < 256; ++value) {
+            if (value != 0x98)
+                bytes += static_cast<char>(value);
+        }
+    }
+    const auto iconvFile = [&](const char* from, const char* to, const std::string& input) {
+        write("iconv-in", input);
+        return runProcess({"/usr/bin/iconv", "-f", from, "-t", to, (dir_ / "iconv-in").string()})
+            .out;
+    };
+    const std::string utf8 = iconvFile("CP1251", "UTF-8", bytes);
+    ASSERT_FALSE(utf8.empty());
+    for (const char* mode : {"to-latin", "to-cyrillic", "swap-layout"}) {
+        ProcessOptions utf8Input;
+        utf8Input.input = utf8;
+        const std::string expected =
+            iconvFile("UTF-8", "CP1251", runProcess(command({mode}), utf8Input).out);
+        ProcessOptions cp1251Input;
+        cp1251Input.input = bytes;
+        const ProcessResult result = runProcess(command({"-e", "cp1251", mode}), cp1251Input);
+        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_EQ(result.out, expected) << mode;
+    }
+}
+
+} // namespace

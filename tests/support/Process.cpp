@@ -1,0 +1,122 @@
+#include "Process.h"
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace viralon::testing {
+
+namespace {
+
+struct Pipe
+{
+    int read = -1;
+    int write = -1;
+
+    Pipe()
+    {
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC) != 0)
+            throw std::runtime_error("pipe failed");
+        read = fds[0];
+        write = fds[1];
+    }
+};
+
+void closeFd(int& fd)
+{
+    if (fd >= 0)
+        ::close(fd);
+    fd = -1;
+}
+
+[[noreturn]] void execChild(const std::vector<std::string>& argv, const ProcessOptions& options,
+                            Pipe& in, Pipe& out, Pipe& err)
+{
+    ::dup2(in.read, STDIN_FILENO);
+    if (options.outputFile) {
+        const int fd = ::open(options.outputFile->c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::dup2(fd, STDOUT_FILENO);
+    } else {
+        ::dup2(out.write, STDOUT_FILENO);
+    }
+    ::dup2(err.write, STDERR_FILENO);
+    std::signal(SIGPIPE, options.ignoreSigpipe ? SIG_IGN : SIG_DFL);
+    std::vector<char*> args;
+    for (const std::string& arg : argv)
+        args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    ::execv(args[0], args.data());
+    _exit(127);
+}
+
+} // namespace
+
+ProcessResult runProcess(const std::vector<std::string>& argv, const ProcessOptions& options)
+{
+    Pipe in, out, err;
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        throw std::runtime_error("fork failed");
+    if (pid == 0)
+        execChild(argv, options, in, out, err);
+
+    closeFd(in.read);
+    closeFd(out.write);
+    closeFd(err.write);
+    if (options.closeOutput || options.outputFile)
+        closeFd(out.read);
+    // Our own writes to a child that has stopped reading must not end this process.
+    const auto oldHandler = std::signal(SIGPIPE, SIG_IGN);
+
+    ProcessResult result;
+    std::size_t sent = 0;
+    if (options.input.empty())
+        closeFd(in.write);
+    else // never block on a full pipe while the program waits for us to read its output
+        ::fcntl(in.write, F_SETFL, ::fcntl(in.write, F_GETFL) | O_NONBLOCK);
+    while (in.write >= 0 || out.read >= 0 || err.read >= 0) {
+        pollfd fds[3] = {{in.write, POLLOUT, 0}, {out.read, POLLIN, 0}, {err.read, POLLIN, 0}};
+        if (::poll(fds, 3, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            break;
+        }
+        if (in.write >= 0 && (fds[0].revents & (POLLOUT | POLLERR | POLLHUP))) {
+            std::size_t size = options.input.size() - sent;
+            if (options.nextWriteSize)
+                size = std::min(size, std::max<std::size_t>(1, options.nextWriteSize()));
+            const ssize_t n = ::write(in.write, options.input.data() + sent, size);
+            if (n > 0)
+                sent += static_cast<std::size_t>(n);
+            const bool full = n < 0 && (errno == EAGAIN || errno == EINTR);
+            if ((n < 0 && !full) || sent == options.input.size())
+                closeFd(in.write);
+        }
+        char buffer[65536];
+        for (int i = 1; i <= 2; ++i) {
+            int& fd = i == 1 ? out.read : err.read;
+            if (fd >= 0 && (fds[i].revents & (POLLIN | POLLERR | POLLHUP))) {
+                const ssize_t n = ::read(fd, buffer, sizeof buffer);
+                if (n <= 0)
+                    closeFd(fd);
+                else
+                    (i == 1 ? result.out : result.err).append(buffer, static_cast<std::size_t>(n));
+            }
+        }
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    std::signal(SIGPIPE, oldHandler);
+    if (WIFEXITED(status))
+        result.exitCode = WEXITSTATUS(status);
+    else if (WIFSIGNALED(status))
+        result.signal = WTERMSIG(status);
+    return result;
+}
+
+} // namespace viralon::testing
