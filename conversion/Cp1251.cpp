@@ -92,6 +92,14 @@ bool findByte(char32_t codePoint, unsigned char& byte)
 
 } // namespace
 
+std::optional<unsigned char> byteOf(char32_t codePoint)
+{
+    unsigned char byte = 0;
+    if (!findByte(codePoint, byte))
+        return std::nullopt;
+    return byte;
+}
+
 char32_t codePointOf(unsigned char byte)
 {
     return byte < 0x80 ? byte : kUpperHalf[byte - 0x80];

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -9,6 +10,9 @@ namespace viralon::cp1251 {
 // Every byte 0x00-0xFF is a character. 0x98, which the code page leaves unassigned, stands for
 // U+0098 so that it survives a decode and encode unchanged.
 char32_t codePointOf(unsigned char byte);
+
+// The byte that stands for a code point, if the code page has one.
+std::optional<unsigned char> byteOf(char32_t codePoint);
 
 // Appends the UTF-8 form of Windows-1251 bytes.
 void decode(std::string_view bytes, std::string& out);

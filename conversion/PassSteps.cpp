@@ -142,7 +142,7 @@ template <bool kCombinations> class Steps
 {
 public:
     Steps(ConversionState& state, const RuleSet& rules, char* out)
-        : state_(state), rules_(rules), slots_(rules.slots()), triggers_(rules.triggers()),
+        : state_(state), rules_(rules), slots_(rules.pieceSlots()), triggers_(rules.triggers()),
           followers_(rules.followers()), text_(state.SourceText.c_str()),
           end_(text_ + state.SourceText.size()), out_(out), sourceLength_(state.SourceLength),
           position_(state.Position), currentChar_(state.CurrentChar), piece_(state.Piece)

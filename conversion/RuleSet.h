@@ -48,7 +48,7 @@ public:
     // rule gives or, for a character no rule names, the character itself. Characters beyond
     // the table are never named.
     static constexpr char32_t kTableSize = 0x800;
-    const PieceSlot* slots() const { return slots_.data(); }
+    const PieceSlot* pieceSlots() const { return slots_.data(); }
 
     bool hasCombinations() const { return !combinations_.empty(); }
 

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QApplication>
+
+// The application object. An exception that leaves an event handler is caught here, before it
+// can travel through Qt's own frames, and shown in the error report; the program goes on.
+class Application : public QApplication
+{
+    Q_OBJECT
+
+public:
+    Application(int& argc, char** argv);
+
+    bool notify(QObject* receiver, QEvent* event) override;
+};

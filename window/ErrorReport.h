@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+// The application's report of an error that left an event handler: a box captioned with the
+// application's title, with an error icon, the message and an OK button. The box opens from
+// the event loop, never inside the handler (a paint, say) that failed.
+namespace ErrorReport {
+
+// The message as the box shows it: a full stop is added when the last character comes after
+// the full stop in the Windows-1251 code page, as letters and digits do.
+QString withFullStop(const QString& message);
+
+// Queues the box; returns at once.
+void show(const QString& message);
+
+} // namespace ErrorReport

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QWidget>
+
+#include <memory>
+
+class BevelPanel;
+class LineEditField;
+class PictureButton;
+class QGroupBox;
+class SelectingLineEdit;
+
+namespace Ui {
+class TForm1;
+}
+
+// The program's one window: a text field across the top and a black bar of eight picture
+// buttons. Its settings and controls come from the window definition (MainWindow.ui), which
+// also binds each button's click, and the window's own create, paint and click events, to the
+// handlers below.
+class TForm1 : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit TForm1(QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    SelectingLineEdit* Edit1;
+    BevelPanel* Panel1;
+    QGroupBox* GroupBox1;
+    QGroupBox* GroupBox2;
+    PictureButton* SpeedButton1;
+    PictureButton* SpeedButton5;
+    PictureButton* SpeedButton3;
+    PictureButton* SpeedButton2;
+    PictureButton* SpeedButton4;
+    PictureButton* SpeedButton6;
+    PictureButton* SpeedButton7;
+    PictureButton* SpeedButton8;
+
+signals:
+    // The window's own events, as the window definition binds them.
+    void Create();
+    void Paint();
+    void Click();
+
+public slots:
+    void SpeedButton1Click();
+    void SpeedButton2Click();
+    void SpeedButton3Click();
+    void SpeedButton4Click();
+    void SpeedButton5Click();
+    void SpeedButton6Click();
+    void FormCreate();
+    void FormPaint();
+    void SpeedButton7Click();
+    void SpeedButton8Click();
+    void FormClick();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    std::unique_ptr<Ui::TForm1> ui_;
+    std::unique_ptr<LineEditField> field_;
+    bool surfacePressed_ = false;
+};
+
+// The one window of the program.
+extern TForm1* Form1;

@@ -1,0 +1,10 @@
+#include "ProgramState.h"
+
+viralon::ConversionState gConversionState;
+QString SavedText;
+
+void releaseProgramState()
+{
+    gConversionState.release();
+    SavedText = QString();
+}
