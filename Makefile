@@ -2,7 +2,7 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test bench clean
+.PHONY: all deps configure build run demo test bench clean
 
 all: build
 
@@ -16,6 +16,9 @@ build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
 run: build
+	$(BUILD_DIR)/window/viralon
+
+demo: build
 	@bash scripts/demo $(BUILD_DIR)
 
 test: build
@@ -23,6 +26,8 @@ test: build
 
 bench: build
 	@bash bench/run $(BUILD_DIR)
+	@bash bench/throughput $(BUILD_DIR)
+	@bash bench/window $(BUILD_DIR)
 
 clean:
 	rm -rf $(BUILD_DIR)

@@ -34,6 +34,16 @@ void closeFd(int& fd)
     fd = -1;
 }
 
+[[noreturn]] void execute(const std::vector<std::string>& argv)
+{
+    std::vector<char*> args;
+    for (const std::string& arg : argv)
+        args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    ::execvp(args[0], args.data());
+    _exit(127);
+}
+
 [[noreturn]] void execChild(const std::vector<std::string>& argv, const ProcessOptions& options,
                             Pipe& in, Pipe& out, Pipe& err)
 {
@@ -46,12 +56,13 @@ void closeFd(int& fd)
     }
     ::dup2(err.write, STDERR_FILENO);
     std::signal(SIGPIPE, options.ignoreSigpipe ? SIG_IGN : SIG_DFL);
-    std::vector<char*> args;
-    for (const std::string& arg : argv)
-        args.push_back(const_cast<char*>(arg.c_str()));
-    args.push_back(nullptr);
-    ::execv(args[0], args.data());
-    _exit(127);
+    for (const auto& [name, value] : options.environment) {
+        if (value)
+            ::setenv(name.c_str(), value->c_str(), 1);
+        else
+            ::unsetenv(name.c_str());
+    }
+    execute(argv);
 }
 
 } // namespace
@@ -117,6 +128,44 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const ProcessOpti
     else if (WIFSIGNALED(status))
         result.signal = WTERMSIG(status);
     return result;
+}
+
+BackgroundProcess::BackgroundProcess(const std::vector<std::string>& argv,
+                                     const std::string& logFile,
+                                     const std::string& workingDirectory)
+{
+    pid_ = ::fork();
+    if (pid_ < 0)
+        throw std::runtime_error("fork failed");
+    if (pid_ == 0) {
+        const int log = ::open(logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int nothing = ::open("/dev/null", O_RDONLY);
+        ::dup2(nothing, STDIN_FILENO);
+        ::dup2(log, STDOUT_FILENO);
+        ::dup2(log, STDERR_FILENO);
+        if (!workingDirectory.empty() && ::chdir(workingDirectory.c_str()) != 0)
+            _exit(126);
+        execute(argv);
+    }
+}
+
+BackgroundProcess::~BackgroundProcess()
+{
+    if (pid_ <= 0)
+        return;
+    ::kill(pid_, SIGTERM);
+    for (int i = 0; i < 100; ++i) {
+        if (::waitpid(pid_, nullptr, WNOHANG) == pid_)
+            return;
+        ::usleep(20'000);
+    }
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+}
+
+bool BackgroundProcess::running()
+{
+    return pid_ > 0 && ::waitpid(pid_, nullptr, WNOHANG) == 0;
 }
 
 } // namespace viralon::testing

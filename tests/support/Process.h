@@ -26,10 +26,30 @@ struct ProcessOptions
     bool closeOutput = false;
     // Start the program with SIGPIPE ignored, as some shells and runtimes do.
     bool ignoreSigpipe = false;
+    // Changes to the environment: a name with a value sets it, without one removes it.
+    std::vector<std::pair<std::string, std::optional<std::string>>> environment;
 };
 
-// Runs a program with the given arguments (argv[0] is its path), feeding standard input
-// through a real pipe and collecting standard output and error.
+// Runs a program with the given arguments (argv[0] is its path, or a name to find on PATH),
+// feeding standard input through a real pipe and collecting standard output and error.
 ProcessResult runProcess(const std::vector<std::string>& argv, const ProcessOptions& options = {});
+
+// A program left running while a test works with it; ended (SIGTERM, then SIGKILL) when this
+// goes. Its output goes to `logFile`.
+class BackgroundProcess
+{
+public:
+    BackgroundProcess(const std::vector<std::string>& argv, const std::string& logFile,
+                      const std::string& workingDirectory = {});
+    ~BackgroundProcess();
+    BackgroundProcess(const BackgroundProcess&) = delete;
+    BackgroundProcess& operator=(const BackgroundProcess&) = delete;
+
+    bool running();
+    int pid() const { return pid_; }
+
+private:
+    int pid_ = -1;
+};
 
 } // namespace viralon::testing

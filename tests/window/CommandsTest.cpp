@@ -19,8 +19,8 @@
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QStyleHints>
-#include <QTimer>
 #include <QTest>
+#include <QTimer>
 #include <QXmlStreamReader>
 
 #include <memory>
@@ -93,18 +93,34 @@ private slots:
         QTest::addColumn<QRect>("geometry");
         QTest::addColumn<bool>("handCursor");
         QTest::addColumn<QString>("label");
-        QTest::newRow("Edit1") << "Edit1" << "TForm1" << QRect(8, 8, 697, 27) << false << "";
-        QTest::newRow("Panel1") << "Panel1" << "TForm1" << QRect(0, 47, 712, 76) << false << "";
-        QTest::newRow("GroupBox1") << "GroupBox1" << "Panel1" << QRect(1, 1, 168, 74) << false << "";
-        QTest::newRow("GroupBox2") << "GroupBox2" << "Panel1" << QRect(531, 1, 180, 74) << false << "";
-        QTest::newRow("SpeedButton1") << "SpeedButton1" << "GroupBox1" << QRect(22, 14, 123, 25) << true << "Виралон";
-        QTest::newRow("SpeedButton5") << "SpeedButton5" << "GroupBox1" << QRect(21, 40, 125, 25) << false << "Русский";
-        QTest::newRow("SpeedButton3") << "SpeedButton3" << "GroupBox2" << QRect(24, 16, 125, 25) << false << "Раскладка La/Ru";
-        QTest::newRow("SpeedButton7") << "SpeedButton7" << "Panel1" << QRect(168, 16, 123, 25) << true << "Запомнить";
-        QTest::newRow("SpeedButton8") << "SpeedButton8" << "Panel1" << QRect(291, 16, 123, 25) << true << "Запомнить всё";
-        QTest::newRow("SpeedButton2") << "SpeedButton2" << "Panel1" << QRect(168, 40, 123, 25) << true << "Очистить";
-        QTest::newRow("SpeedButton4") << "SpeedButton4" << "Panel1" << QRect(292, 40, 121, 25) << false << "Вставить";
-        QTest::newRow("SpeedButton6") << "SpeedButton6" << "Panel1" << QRect(414, 40, 118, 25) << false << "Восстановить";
+        QTest::newRow("Edit1") << "Edit1"
+                               << "TForm1" << QRect(8, 8, 697, 27) << false << "";
+        QTest::newRow("Panel1") << "Panel1"
+                                << "TForm1" << QRect(0, 47, 712, 76) << false << "";
+        QTest::newRow("GroupBox1") << "GroupBox1"
+                                   << "Panel1" << QRect(1, 1, 168, 74) << false << "";
+        QTest::newRow("GroupBox2") << "GroupBox2"
+                                   << "Panel1" << QRect(531, 1, 180, 74) << false << "";
+        QTest::newRow("SpeedButton1") << "SpeedButton1"
+                                      << "GroupBox1" << QRect(22, 14, 123, 25) << true << "Виралон";
+        QTest::newRow("SpeedButton5")
+            << "SpeedButton5"
+            << "GroupBox1" << QRect(21, 40, 125, 25) << false << "Русский";
+        QTest::newRow("SpeedButton3")
+            << "SpeedButton3"
+            << "GroupBox2" << QRect(24, 16, 125, 25) << false << "Раскладка La/Ru";
+        QTest::newRow("SpeedButton7") << "SpeedButton7"
+                                      << "Panel1" << QRect(168, 16, 123, 25) << true << "Запомнить";
+        QTest::newRow("SpeedButton8")
+            << "SpeedButton8"
+            << "Panel1" << QRect(291, 16, 123, 25) << true << "Запомнить всё";
+        QTest::newRow("SpeedButton2") << "SpeedButton2"
+                                      << "Panel1" << QRect(168, 40, 123, 25) << true << "Очистить";
+        QTest::newRow("SpeedButton4") << "SpeedButton4"
+                                      << "Panel1" << QRect(292, 40, 121, 25) << false << "Вставить";
+        QTest::newRow("SpeedButton6")
+            << "SpeedButton6"
+            << "Panel1" << QRect(414, 40, 118, 25) << false << "Восстановить";
     }
 
     void controlsAreWhereTheDefinitionPutsThem()
@@ -119,7 +135,8 @@ private slots:
         QCOMPARE(widget->parentWidget()->objectName(), parent);
         QCOMPARE(widget->geometry(), geometry);
         if (auto* picture = qobject_cast<PictureButton*>(widget)) {
-            QCOMPARE(widget->cursor().shape(), handCursor ? Qt::PointingHandCursor : Qt::ArrowCursor);
+            QCOMPARE(widget->cursor().shape(),
+                     handCursor ? Qt::PointingHandCursor : Qt::ArrowCursor);
             QCOMPARE(widget->focusPolicy(), Qt::NoFocus);
             QCOMPARE(widget->toolTip(), label);
             QCOMPARE(widget->accessibleName(), label);
@@ -143,29 +160,59 @@ private slots:
         QTest::addColumn<QColor>("expectedColour");
 
         QTest::newRow("toLatinWholeTextWhateverTheSelection")
-            << 1 << "Привет, мир!" << 0 << 3 << "<none>" << "Privet, mir!" << "" << "<none>" << kBlue;
-        QTest::newRow("toCyrillicTurnsRed")
-            << 5 << "Privet, mir!" << -1 << 0 << "<none>" << "Привет, мир!" << "" << "<none>" << kRed;
-        QTest::newRow("toCyrillicOnEmptyStillRed")
-            << 5 << "" << -1 << 0 << "<none>" << "" << "" << "<none>" << kRed;
-        QTest::newRow("swapLayoutKeepsColour")
-            << 3 << "Ghbdtn, vbh!" << -1 << 0 << "<none>" << "ПриветБ мир!" << "" << "<none>" << kBlue;
-        QTest::newRow("clear") << 2 << "Привет" << 0 << 6 << "x" << "" << "" << "x" << kBlue;
-        QTest::newRow("pasteReplacesEverything")
-            << 4 << "Привет" << 1 << 2 << "мир" << "мир" << "" << "мир" << kBlue;
-        QTest::newRow("pasteWithNoTextKeepsTextAllSelected")
-            << 4 << "Привет" << -1 << 0 << "<none>" << "Привет" << "Привет" << "<none>" << kBlue;
+            << 1 << "Привет, мир!" << 0 << 3 << "<none>"
+            << "Privet, mir!"
+            << ""
+            << "<none>" << kBlue;
+        QTest::newRow("toCyrillicTurnsRed") << 5 << "Privet, mir!" << -1 << 0 << "<none>"
+                                            << "Привет, мир!"
+                                            << ""
+                                            << "<none>" << kRed;
+        QTest::newRow("toCyrillicOnEmptyStillRed") << 5 << "" << -1 << 0 << "<none>"
+                                                   << ""
+                                                   << ""
+                                                   << "<none>" << kRed;
+        QTest::newRow("swapLayoutKeepsColour") << 3 << "Ghbdtn, vbh!" << -1 << 0 << "<none>"
+                                               << "ПриветБ мир!"
+                                               << ""
+                                               << "<none>" << kBlue;
+        QTest::newRow("clear") << 2 << "Привет" << 0 << 6 << "x"
+                               << ""
+                               << ""
+                               << "x" << kBlue;
+        QTest::newRow("pasteReplacesEverything") << 4 << "Привет" << 1 << 2 << "мир"
+                                                 << "мир"
+                                                 << ""
+                                                 << "мир" << kBlue;
+        QTest::newRow("pasteWithNoTextKeepsTextAllSelected") << 4 << "Привет" << -1 << 0 << "<none>"
+                                                             << "Привет"
+                                                             << "Привет"
+                                                             << "<none>" << kBlue;
         QTest::newRow("pasteWithAnImageKeepsTextAllSelected")
-            << 4 << "Привет" << -1 << 0 << "<image>" << "Привет" << "Привет" << "<none>" << kBlue;
-        QTest::newRow("pasteIntoEmpty") << 4 << "" << -1 << 0 << "мир" << "мир" << "" << "мир" << kBlue;
-        QTest::newRow("copySelectionOnly")
-            << 7 << "Привет, мир!" << 8 << 3 << "x" << "Привет, мир!" << "мир" << "мир" << kBlue;
-        QTest::newRow("copyWithoutSelectionKeepsClipboard")
-            << 7 << "Привет" << -1 << 0 << "x" << "Привет" << "" << "x" << kBlue;
-        QTest::newRow("copyAllSelectsAndCopies")
-            << 8 << "Привет, мир!" << -1 << 0 << "x" << "Привет, мир!" << "Привет, мир!" << "Привет, мир!" << kBlue;
-        QTest::newRow("copyAllOfEmptyKeepsClipboard")
-            << 8 << "" << -1 << 0 << "x" << "" << "" << "x" << kBlue;
+            << 4 << "Привет" << -1 << 0 << "<image>"
+            << "Привет"
+            << "Привет"
+            << "<none>" << kBlue;
+        QTest::newRow("pasteIntoEmpty") << 4 << "" << -1 << 0 << "мир"
+                                        << "мир"
+                                        << ""
+                                        << "мир" << kBlue;
+        QTest::newRow("copySelectionOnly") << 7 << "Привет, мир!" << 8 << 3 << "x"
+                                           << "Привет, мир!"
+                                           << "мир"
+                                           << "мир" << kBlue;
+        QTest::newRow("copyWithoutSelectionKeepsClipboard") << 7 << "Привет" << -1 << 0 << "x"
+                                                            << "Привет"
+                                                            << ""
+                                                            << "x" << kBlue;
+        QTest::newRow("copyAllSelectsAndCopies") << 8 << "Привет, мир!" << -1 << 0 << "x"
+                                                 << "Привет, мир!"
+                                                 << "Привет, мир!"
+                                                 << "Привет, мир!" << kBlue;
+        QTest::newRow("copyAllOfEmptyKeepsClipboard") << 8 << "" << -1 << 0 << "x"
+                                                      << ""
+                                                      << ""
+                                                      << "x" << kBlue;
     }
 
     void commands()
@@ -227,8 +274,8 @@ private slots:
 
     void coloursFollowOnlyTheMarkingConversions()
     {
-        const std::pair<int, QColor> steps[] = {{5, kRed}, {3, kRed}, {2, kRed}, {6, kRed},
-                                                {4, kRed}, {1, kBlue}, {3, kBlue}, {8, kBlue},
+        const std::pair<int, QColor> steps[] = {{5, kRed},  {3, kRed},  {2, kRed},  {6, kRed},
+                                                {4, kRed},  {1, kBlue}, {3, kBlue}, {8, kBlue},
                                                 {7, kBlue}, {5, kRed}};
         QGuiApplication::clipboard()->setText(QStringLiteral("текст"));
         for (const auto& [number, colour] : steps) {
@@ -287,7 +334,8 @@ private slots:
                 signal = xml.readElementText();
             else if (xml.name() == u"slot" && !sender.isEmpty()) {
                 slot = xml.readElementText();
-                QObject* from = sender == u"TForm1" ? form_.get() : form_->findChild<QObject*>(sender);
+                QObject* from =
+                    sender == u"TForm1" ? form_.get() : form_->findChild<QObject*>(sender);
                 QVERIFY2(from, qPrintable(sender));
                 const int signalIndex = from->metaObject()->indexOfSignal(qPrintable(signal));
                 QVERIFY2(signalIndex >= 0, qPrintable(sender + "." + signal));
@@ -365,14 +413,22 @@ private slots:
     {
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("letter") << "Stream read error" << "Stream read error.";
-        QTest::newRow("digit") << "code 42" << "code 42.";
-        QTest::newRow("cyrillic") << "Ошибка" << "Ошибка.";
-        QTest::newRow("fullStop") << "Done." << "Done.";
-        QTest::newRow("closingParenthesis") << "(see above)" << "(see above)";
-        QTest::newRow("exclamation") << "Stop!" << "Stop!";
-        QTest::newRow("quote") << "file \"a\"" << "file \"a\"";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("letter") << "Stream read error"
+                                << "Stream read error.";
+        QTest::newRow("digit") << "code 42"
+                               << "code 42.";
+        QTest::newRow("cyrillic") << "Ошибка"
+                                  << "Ошибка.";
+        QTest::newRow("fullStop") << "Done."
+                                  << "Done.";
+        QTest::newRow("closingParenthesis") << "(see above)"
+                                            << "(see above)";
+        QTest::newRow("exclamation") << "Stop!"
+                                     << "Stop!";
+        QTest::newRow("quote") << "file \"a\""
+                               << "file \"a\"";
+        QTest::newRow("empty") << ""
+                               << "";
     }
 
     void errorMessagesEndWithAFullStop()
