@@ -28,6 +28,7 @@ bench: build
 	@bash bench/run $(BUILD_DIR)
 	@bash bench/throughput $(BUILD_DIR)
 	@bash bench/window $(BUILD_DIR)
+	@bash bench/idle $(BUILD_DIR)
 
 clean:
 	rm -rf $(BUILD_DIR)

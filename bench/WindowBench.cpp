@@ -2,6 +2,7 @@
 //   window_bench viralon | bare   start a window, quit at its first paint, print peak RSS (KiB)
 //   window_bench conversion FILE  time a conversion of a 100,000-character field against one
 //                                 setText of the converted text
+//   window_bench bitmap FILE W H  write a W x H 24-bit Windows bitmap of a colour gradient
 #include "Application.h"
 #include "MainWindow.h"
 #include "SelectingLineEdit.h"
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <sys/resource.h>
 
@@ -94,6 +96,16 @@ int conversion(const char* corpus)
     return 0;
 }
 
+int bitmap(const char* path, int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB888);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x)
+            image.setPixelColor(x, y, QColor(x % 256, y % 256, (x + y) % 200 + 40));
+    }
+    return image.save(QString::fromLocal8Bit(path), "BMP") ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -105,5 +117,7 @@ int main(int argc, char** argv)
     Application application(argc, argv);
     if (std::strcmp(argv[1], "conversion") == 0 && argc > 2)
         return conversion(argv[2]);
+    if (std::strcmp(argv[1], "bitmap") == 0 && argc > 4)
+        return bitmap(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
     return firstPaint(std::strcmp(argv[1], "viralon") == 0);
 }

@@ -1,13 +1,20 @@
 #include "MainWindow.h"
 
 #include "ConversionPass.h"
+#include "ErrorReport.h"
 #include "LineEditField.h"
 #include "ProgramState.h"
+#include "WindowShape.h"
 #include "ui_MainWindow.h"
 
 #include <QClipboard>
+#include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QImage>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QTimer>
 
 TForm1* Form1 = nullptr;
 
@@ -47,6 +54,12 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), ui_(std::make_unique<Ui::TFor
     // At start the field has the focus with its whole text selected, before any activation.
     Edit1->setFocus(Qt::OtherFocusReason);
     Edit1->selectAll();
+    // The colour key follows what is drawn: every paint of the window or of a control may
+    // change which pixels have the key colour.
+    for (QWidget* child : findChildren<QWidget*>())
+        child->installEventFilter(this);
+    applyLayeredAttributes();
+    watchPicture();
 
     emit Create();
 }
@@ -91,7 +104,48 @@ void TForm1::FormCreate()
     SavedText = Edit1->text();
 }
 
-void TForm1::FormPaint() {}
+// The picture from "Prezent.bmp" in the current directory, at the window's top-left corner at
+// its own size, behind the controls.
+void TForm1::FormPaint()
+{
+    const BackgroundPicture::Outcome outcome = picture_.load();
+    if (!outcome.error.isEmpty()) {
+        reportPictureError(outcome.error);
+        return;
+    }
+    reportedPictureError_.clear();
+    if (outcome.picture.isNull())
+        return;
+    QPainter painter(this);
+    painter.drawPixmap(0, 0, outcome.picture);
+}
+
+// Qt shows an uncovered window from its backing store without a paint: repaint when the
+// picture's file appears, changes or goes, so the window shows what reading it gives now.
+void TForm1::watchPicture()
+{
+    pictureWatcher_.addPath(QDir::currentPath());
+    const auto changed = [this] {
+        const QString file = QDir::current().absoluteFilePath(QStringLiteral("Prezent.bmp"));
+        if (QFileInfo::exists(file) && !pictureWatcher_.files().contains(file))
+            pictureWatcher_.addPath(file);
+        update();
+    };
+    connect(&pictureWatcher_, &QFileSystemWatcher::directoryChanged, this, changed);
+    connect(&pictureWatcher_, &QFileSystemWatcher::fileChanged, this, changed);
+    changed();
+}
+
+// The window repaints whenever it is uncovered, and closing the box uncovers it: reporting on
+// every paint would bring the box back at once, for ever. A given error is reported once, and
+// again only when it changes or after the picture loaded in between.
+void TForm1::reportPictureError(const QString& error)
+{
+    if (error == reportedPictureError_)
+        return;
+    reportedPictureError_ = error;
+    ErrorReport::show(error);
+}
 
 void TForm1::SpeedButton7Click()
 {
@@ -104,11 +158,59 @@ void TForm1::SpeedButton8Click()
     Edit1->copy();
 }
 
-void TForm1::FormClick() {}
+void TForm1::FormClick()
+{
+    TransparentColorValue =
+        TransparentColorValue == viralon::clBlack ? viralon::Colour{0x808080} : viralon::clBlack;
+    applyLayeredAttributes();
+}
+
+void TForm1::applyLayeredAttributes()
+{
+    const qreal opacity = AlphaBlendValue / 255.0;
+    if (!qFuzzyCompare(windowOpacity(), opacity))
+        setWindowOpacity(opacity);
+    updateShape();
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Paint)
+        scheduleShapeUpdate();
+    return QWidget::eventFilter(watched, event);
+}
 
 void TForm1::paintEvent(QPaintEvent*)
 {
     emit Paint();
+    scheduleShapeUpdate();
+}
+
+// Once per turn of the event loop, after the paints: rendering the window from inside a paint
+// would paint again, and so for ever.
+void TForm1::scheduleShapeUpdate()
+{
+    if (rendering_ || shapeUpdatePending_ || !WindowShape::available())
+        return;
+    shapeUpdatePending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        shapeUpdatePending_ = false;
+        updateShape();
+    });
+}
+
+// The window's own pixels, as they are drawn now (whatever is cut out at the moment), give
+// the region that stays.
+void TForm1::updateShape()
+{
+    if (!WindowShape::available() || !isVisible())
+        return;
+    QImage pixels(size(), QImage::Format_RGB32);
+    rendering_ = true;
+    render(&pixels, QPoint(), QRegion(),
+           QWidget::DrawWindowBackground | QWidget::DrawChildren | QWidget::IgnoreMask);
+    rendering_ = false;
+    WindowShape::apply(*this, WindowShape::visibleRegion(pixels, TransparentColorValue));
 }
 
 // A click on the window's own surface: a press and a release of the left button on it. The

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "BackgroundPicture.h"
+#include "Colour.h"
+
+#include <QFileSystemWatcher>
 #include <QWidget>
 
 #include <memory>
@@ -39,6 +43,11 @@ public:
     PictureButton* SpeedButton7;
     PictureButton* SpeedButton8;
 
+    // The window's translucency and colour key: constant opacity AlphaBlendValue of 255, and
+    // every pixel of exactly TransparentColorValue cut out.
+    static constexpr int AlphaBlendValue = 240;
+    viralon::Colour TransparentColorValue = viralon::clBlack;
+
 signals:
     // The window's own events, as the window definition binds them.
     void Create();
@@ -59,15 +68,27 @@ public slots:
     void FormClick();
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    void applyLayeredAttributes();
+    void scheduleShapeUpdate();
+    void updateShape();
+    void reportPictureError(const QString& error);
+    void watchPicture();
+
     std::unique_ptr<Ui::TForm1> ui_;
     std::unique_ptr<LineEditField> field_;
     bool surfacePressed_ = false;
+    BackgroundPicture picture_{QStringLiteral("Prezent.bmp")};
+    QFileSystemWatcher pictureWatcher_;
+    QString reportedPictureError_;
+    bool shapeUpdatePending_ = false;
+    bool rendering_ = false;
 };
 
 // The one window of the program.

@@ -3,6 +3,7 @@
 
 #include "Application.h"
 #include "BevelPanel.h"
+#include "BitmapFiles.h"
 #include "ErrorReport.h"
 #include "MainWindow.h"
 #include "PictureButton.h"
@@ -11,6 +12,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QFile>
 #include <QGroupBox>
 #include <QMessageBox>
@@ -19,6 +21,7 @@
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QStyleHints>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QXmlStreamReader>
@@ -479,6 +482,15 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     Application application(argc, argv);
+    // The window paints "Prezent.bmp" from the current directory; give it one, so that no
+    // error box stands in the way of the commands.
+    QTemporaryDir pictureDir;
+    QFile picture(pictureDir.filePath(QStringLiteral("Prezent.bmp")));
+    if (!picture.open(QIODevice::WriteOnly) ||
+        picture.write(bitmapFile(712, 47, QColor(250, 240, 200))) <= 0)
+        return 1;
+    picture.close();
+    QDir::setCurrent(pictureDir.path());
     CommandsTest test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -2,15 +2,18 @@
 // would: xprop and xwininfo read what X knows of the window, xdotool clicks and types, xclip
 // is the other program on the clipboard.
 
+#include "BitmapFiles.h"
 #include "CodePoints.h"
 #include "Process.h"
 #include "XServer.h"
 
+#include <QImage>
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 using viralon::testing::BackgroundProcess;
@@ -21,6 +24,9 @@ using viralon::testing::runProcess;
 namespace {
 
 const std::string kProgram = VIRALON_PATH;
+const std::string kRecorder = CLICK_RECORDER_PATH;
+const std::string kScreenshot = SCREENSHOT_PATH;
+const QColor kPictureCorner(20, 120, 220);
 
 // Screen points of the buttons' centres: the window at 146, 222, the bar 47 pixels down, the
 // buttons where the window definition puts them.
@@ -67,13 +73,28 @@ protected:
         server_ = nullptr;
     }
 
-    void SetUp() override
+    void SetUp() override { ASSERT_FALSE(server_->display().empty()) << server_->failure(); }
+
+    // Starts the program in a folder of its own, with a background picture unless told
+    // otherwise, and with the click recorder behind it if asked.
+    void startProgram(bool withPicture = true, bool withRecorder = false)
     {
-        ASSERT_FALSE(server_->display().empty()) << server_->failure();
-        const auto dir = std::filesystem::temp_directory_path() / "viralon-x11-test";
-        std::filesystem::create_directories(dir);
+        dir_ = std::filesystem::temp_directory_path() /
+               ("viralon-x11-" +
+                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+        if (withPicture)
+            writePicture();
+        if (withRecorder) {
+            recorder_ = std::make_unique<BackgroundProcess>(std::vector<std::string>{kRecorder},
+                                                            (dir_ / "clicks.log").string());
+            ASSERT_TRUE(eventually([&] {
+                return !run({"xdotool", "search", "--name", "^click-recorder$"}).empty();
+            }));
+        }
         program_ = std::make_unique<BackgroundProcess>(
-            std::vector<std::string>{kProgram}, (dir / "viralon.log").string(), dir.string());
+            std::vector<std::string>{kProgram}, (dir_ / "viralon.log").string(), dir_.string());
         ASSERT_TRUE(eventually([&] {
             window_ = run({"xdotool", "search", "--name", "^ВИРАЛОН_v1.1$"});
             return !window_.empty();
@@ -84,12 +105,26 @@ protected:
         run({"xdotool", "windowfocus", "--sync", window_});
     }
 
-    void TearDown() override { program_.reset(); }
+    // 712 x 47 in a light colour, with a block of another in its top-left corner.
+    void writePicture()
+    {
+        const QByteArray file = bitmapFile(712, 47, [](int x, int y) {
+            return x < 30 && y < 20 ? kPictureCorner : QColor(250, 240, 200);
+        });
+        std::ofstream((dir_ / "Prezent.bmp").string(), std::ios::binary)
+            .write(file.constData(), file.size());
+    }
 
+    void TearDown() override
+    {
+        program_.reset();
+        recorder_.reset();
+    }
+
+    // The move and the click travel one connection, so the X server takes them in order.
     void click(Point at)
     {
-        run({"xdotool", "mousemove", "--sync", std::to_string(at.x), std::to_string(at.y), "click",
-             "1"});
+        run({"xdotool", "mousemove", std::to_string(at.x), std::to_string(at.y), "click", "1"});
     }
 
     static void setClipboard(const std::string& text)
@@ -110,6 +145,8 @@ protected:
     }
 
     static XServer* server_;
+    std::filesystem::path dir_;
+    std::unique_ptr<BackgroundProcess> recorder_;
     std::unique_ptr<BackgroundProcess> program_;
     std::string window_;
 };
@@ -130,6 +167,7 @@ std::string octalEscaped(const std::string& text)
 
 TEST_F(X11Window, captionAndTitleAsTheDesktopSeesThem)
 {
+    startProgram();
     const std::string names = run({"xprop", "-id", window_, "_NET_WM_NAME", "WM_NAME", "WM_CLASS"});
     EXPECT_NE(names.find("_NET_WM_NAME(UTF8_STRING) = \"ВИРАЛОН_v1.1\"\n"), std::string::npos)
         << names;
@@ -143,6 +181,7 @@ TEST_F(X11Window, captionAndTitleAsTheDesktopSeesThem)
 
 TEST_F(X11Window, placeAndSizeAsXHasThem)
 {
+    startProgram();
     const std::string info = run({"xwininfo", "-id", window_});
     for (const char* line : {"Absolute upper-left X:  146\n", "Absolute upper-left Y:  222\n",
                              "Width: 712\n", "Height: 123\n"})
@@ -151,6 +190,7 @@ TEST_F(X11Window, placeAndSizeAsXHasThem)
 
 TEST_F(X11Window, fixedBorderWithMinimiseButNoMaximise)
 {
+    startProgram();
     const std::string hints = run({"xprop", "-id", window_, "WM_NORMAL_HINTS", "_MOTIF_WM_HINTS"});
     EXPECT_NE(hints.find("program specified minimum size: 712 by 123"), std::string::npos) << hints;
     EXPECT_NE(hints.find("program specified maximum size: 712 by 123"), std::string::npos) << hints;
@@ -171,6 +211,7 @@ TEST_F(X11Window, fixedBorderWithMinimiseButNoMaximise)
 // converted, to another program.
 TEST_F(X11Window, clipboardRoundTripWithAnotherProgram)
 {
+    startProgram();
     setClipboard("Привет, мир!");
     ASSERT_TRUE(clipboardBecomes("Привет, мир!"));
     click(kPaste);
@@ -182,10 +223,149 @@ TEST_F(X11Window, clipboardRoundTripWithAnotherProgram)
 // A click on a button leaves the keyboard focus in the field: what is typed next lands there.
 TEST_F(X11Window, buttonsLeaveTheFocusInTheField)
 {
+    startProgram();
     click(kClear);
     run({"xdotool", "type", "--delay", "30", "abc"});
     click(kCopyAll);
     EXPECT_TRUE(clipboardBecomes("abc")) << "clipboard: " << clipboard();
+}
+
+// Points on the screen for the colour key: a black point of the bar that no button covers,
+// a point of the window's own surface (the strip between the field and the bar), the field.
+constexpr Point kBarSurface{146 + 470, 222 + 47 + 20};
+constexpr Point kWindowSurface{146 + 3, 222 + 40};
+constexpr Point kField{146 + 300, 222 + 20};
+constexpr Point kCopySelection{146 + 168 + 61, 222 + 47 + 16 + 12};
+
+class X11Appearance : public X11Window
+{
+protected:
+    int recordedClicks(Point at)
+    {
+        std::ifstream log(dir_ / "clicks.log");
+        const std::string wanted = "click " + std::to_string(at.x) + " " + std::to_string(at.y);
+        int count = 0;
+        for (std::string line; std::getline(log, line);)
+            count += line == wanted;
+        return count;
+    }
+
+    // Whether a click at `at` reaches the window behind ours. A click on a point only the
+    // window behind covers follows it, so once that one is recorded the first one would be too.
+    bool clickGoesThrough(Point at)
+    {
+        const int before = recordedClicks(at);
+        click(at);
+        const Point marker{5 + markers_++, 5};
+        click(marker);
+        EXPECT_TRUE(eventually([&] { return recordedClicks(marker) == 1; }));
+        return recordedClicks(at) > before;
+    }
+
+    QImage screen()
+    {
+        const std::string file = (dir_ / "screen.png").string();
+        runProcess({kScreenshot, file});
+        return QImage(QString::fromStdString(file));
+    }
+
+    // The window's pixels, as far as the X server shows them.
+    static QImage windowArea(const QImage& screen) { return screen.copy(146, 222, 712, 123); }
+
+    static int pixelsOf(const QImage& image, QRgb colour)
+    {
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x)
+                count += (image.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF);
+        }
+        return count;
+    }
+
+    int markers_ = 0;
+};
+
+TEST_F(X11Appearance, theBlackBarIsCutOutUntilTheWindowIsClicked)
+{
+    startProgram(true, true);
+    EXPECT_TRUE(clickGoesThrough(kBarSurface)) << "at start the bar should be cut out";
+    click(kWindowSurface); // key to grey: the bar shows
+    EXPECT_FALSE(clickGoesThrough(kBarSurface));
+    click(kWindowSurface); // back to black
+    EXPECT_TRUE(clickGoesThrough(kBarSurface));
+}
+
+TEST_F(X11Appearance, aDoubleClickTogglesOnce)
+{
+    startProgram(true, true);
+    run({"xdotool", "mousemove", std::to_string(kWindowSurface.x), std::to_string(kWindowSurface.y),
+         "click", "--repeat", "2", "--delay", "40", "1"});
+    EXPECT_FALSE(clickGoesThrough(kBarSurface));
+}
+
+TEST_F(X11Appearance, clicksOnTheFieldAndTheButtonsNeverToggle)
+{
+    startProgram(true, true);
+    click(kField);
+    click(kCopySelection);
+    click(kClear);
+    EXPECT_TRUE(clickGoesThrough(kBarSurface));
+}
+
+TEST_F(X11Appearance, whatTheScreenShows)
+{
+    startProgram(true, true);
+    EXPECT_EQ(run({"xprop", "-id", window_, "_NET_WM_WINDOW_OPACITY"}),
+              "_NET_WM_WINDOW_OPACITY(CARDINAL) = 4042322160\n"); // 240 / 255 of 0xFFFFFFFF
+    QImage shot;
+    ASSERT_TRUE(eventually([&] {
+        shot = windowArea(screen());
+        return shot.pixelColor(3, 3) == kPictureCorner;
+    })) << "the picture is not at the window's top-left corner";
+    EXPECT_EQ(pixelsOf(shot, qRgb(0, 0, 0)), 0) << "black pixels left with the black key";
+    EXPECT_EQ(shot.pixelColor(470, 47 + 20), QColor(0x00, 0xC0, 0x00)) << "the window behind";
+
+    click(kWindowSurface);
+    ASSERT_TRUE(eventually([&] {
+        shot = windowArea(screen());
+        return shot.pixelColor(470, 47 + 20) == QColor(0, 0, 0);
+    })) << "with the grey key the bar shows black";
+    EXPECT_EQ(pixelsOf(shot, qRgb(128, 128, 128)), 0) << "grey pixels left with the grey key";
+}
+
+// Without "Prezent.bmp" the window says so once; closing the box and repainting does not bring
+// it back; the window goes on converting, and shows the picture once it is there.
+TEST_F(X11Appearance, aMissingPictureIsReportedOnceAndTheWindowGoesOn)
+{
+    startProgram(false, false);
+    std::string box;
+    ASSERT_TRUE(eventually([&] {
+        box = run({"xdotool", "search", "--onlyvisible", "--name", "^ВИРАЛОН$"});
+        return !box.empty();
+    })) << "no error box";
+    box = box.substr(0, box.find('\n'));
+    run({"xdotool", "windowfocus", "--sync", box, "key", "Return"});
+    ASSERT_TRUE(eventually([&] {
+        return run({"xdotool", "search", "--onlyvisible", "--name", "^ВИРАЛОН$"}).empty();
+    })) << "the box did not close";
+    // Each toggle of the key repaints the window, and every paint tries the file again.
+    for (int i = 0; i < 4; ++i)
+        click(kWindowSurface);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_TRUE(run({"xdotool", "search", "--onlyvisible", "--name", "^ВИРАЛОН$"}).empty())
+        << "the box came back";
+
+    run({"xdotool", "windowfocus", "--sync", window_});
+    setClipboard("Щука");
+    ASSERT_TRUE(clipboardBecomes("Щука"));
+    click(kPaste);
+    click(kToLatin);
+    click(kCopyAll);
+    EXPECT_TRUE(clipboardBecomes("SH`uka")) << "clipboard: " << clipboard();
+
+    writePicture();
+    EXPECT_TRUE(
+        eventually([&] { return windowArea(screen()).pixelColor(3, 3) == kPictureCorner; }));
 }
 
 TEST(NoDisplay, oneClearLineAndStatusOne)

@@ -1,0 +1,203 @@
+// The window's appearance in-process (offscreen platform): the background picture and its
+// errors, the key colour toggle, and the region a key leaves.
+
+#include "Application.h"
+#include "BackgroundPicture.h"
+#include "BitmapFiles.h"
+#include "MainWindow.h"
+#include "WindowShape.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
+
+void writeFile(const QString& path, const QByteArray& contents)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(contents);
+}
+
+} // namespace
+
+class AppearanceTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir dir_;
+    QString previousDir_;
+    QStringList boxes_; // messages of the error boxes shown, each closed at once
+    QTimer closer_;
+
+    QString picturePath() const { return dir_.filePath(QStringLiteral("Prezent.bmp")); }
+
+private slots:
+    void initTestCase()
+    {
+        QApplication::setApplicationName(QStringLiteral("ВИРАЛОН"));
+        previousDir_ = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(dir_.path()));
+        QObject::connect(&closer_, &QTimer::timeout, [this] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                boxes_ << box->text();
+                box->button(QMessageBox::Ok)->click();
+            }
+        });
+        closer_.start(10);
+    }
+
+    void cleanupTestCase() { QDir::setCurrent(previousDir_); }
+
+    void init()
+    {
+        boxes_.clear();
+        QFile::remove(picturePath());
+        QDir(dir_.path()).rmdir(QStringLiteral("Prezent.bmp"));
+    }
+
+    void decodesAsTheBitmapLoaderDoes_data()
+    {
+        QTest::addColumn<QByteArray>("contents");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("empty file: empty picture") << QByteArray() << "" << QSize();
+        QTest::newRow("shorter than the header")
+            << QByteArray("BM\1\2\3") << "Stream read error" << QSize();
+        QTest::newRow("thirteen bytes") << QByteArray(13, 'B') << "Stream read error" << QSize();
+        QTest::newRow("no signature")
+            << QByteArray("PNG not a bitmap at all") << "Bitmap image is not valid" << QSize();
+        QTest::newRow("signature, broken body")
+            << QByteArray("BM") + QByteArray(40, '\xFF') << "Bitmap image is not valid" << QSize();
+        QTest::newRow("a real bitmap") << bitmapFile(30, 20, Qt::magenta) << "" << QSize(30, 20);
+    }
+
+    void decodesAsTheBitmapLoaderDoes()
+    {
+        QFETCH(QByteArray, contents);
+        QFETCH(QString, error);
+        QFETCH(QSize, size);
+        const BackgroundPicture::Outcome outcome = BackgroundPicture::decode(contents);
+        QCOMPARE(outcome.error, error);
+        QCOMPARE(outcome.picture.size(), size.isValid() ? size : QSize(0, 0));
+    }
+
+    void aMissingFileGivesTheOpenErrorWithItsFullPath()
+    {
+        BackgroundPicture picture(QStringLiteral("Prezent.bmp"));
+        QCOMPARE(picture.load().error,
+                 QStringLiteral("Cannot open file \"%1\". No such file or directory")
+                     .arg(picturePath()));
+        QVERIFY(QDir(dir_.path()).mkdir(QStringLiteral("Prezent.bmp")));
+        QCOMPARE(picture.load().error,
+                 QStringLiteral("Cannot open file \"%1\". Is a directory").arg(picturePath()));
+    }
+
+    void aChangedFileIsReadAnew()
+    {
+        BackgroundPicture picture(QStringLiteral("Prezent.bmp"));
+        writeFile(picturePath(), bitmapFile(10, 10, Qt::red));
+        QCOMPARE(picture.load().picture.toImage().pixelColor(0, 0), QColor(Qt::red));
+        writeFile(picturePath(), bitmapFile(12, 10, Qt::blue));
+        QCOMPARE(picture.load().picture.toImage().pixelColor(0, 0), QColor(Qt::blue));
+        writeFile(picturePath(), "junk");
+        QCOMPARE(picture.load().error, QStringLiteral("Stream read error"));
+    }
+
+    // Painting draws the picture at 0, 0 at its own size; an error is reported once, not on
+    // every paint, and again after the picture loaded in between.
+    void paintsThePictureAndReportsAnErrorOnce()
+    {
+        TForm1 form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QTRY_COMPARE(boxes_.size(), 1);
+        QCOMPARE(boxes_[0], QStringLiteral("Cannot open file \"%1\". No such file or directory.")
+                                .arg(picturePath()));
+        for (int i = 0; i < 5; ++i) {
+            form.repaint();
+            QTest::qWait(20);
+        }
+        QCOMPARE(boxes_.size(), 1);
+
+        writeFile(picturePath(), bitmapFile(100, 45, QColor(10, 200, 30)));
+        form.repaint();
+        QImage shown = form.grab().toImage();
+        QCOMPARE(shown.pixelColor(2, 2), QColor(10, 200, 30));
+        QCOMPARE(shown.pixelColor(99, 40), QColor(10, 200, 30));
+        QCOMPARE(shown.pixelColor(101, 40), form.palette().color(QPalette::Window));
+
+        writeFile(picturePath(), "BMshort");
+        form.repaint();
+        QTRY_COMPARE(boxes_.size(), 2);
+        QCOMPARE(boxes_[1], QStringLiteral("Stream read error."));
+        writeFile(picturePath(), "not a bitmap file at all");
+        form.repaint();
+        QTRY_COMPARE(boxes_.size(), 3);
+        QCOMPARE(boxes_[2], QStringLiteral("Bitmap image is not valid."));
+        shown = form.grab().toImage();
+        QVERIFY(shown.pixelColor(2, 2) != QColor(10, 200, 30)); // nothing drawn on an error
+
+        writeFile(picturePath(), QByteArray());
+        form.repaint();
+        QTest::qWait(50);
+        QCOMPARE(boxes_.size(), 3); // an empty file is an empty picture
+    }
+
+    void theWindowClickTogglesTheKey()
+    {
+        TForm1 form;
+        QCOMPARE(form.TransparentColorValue, viralon::clBlack);
+        QCOMPARE(form.windowOpacity(), 240 / 255.0);
+        form.FormClick();
+        QCOMPARE(form.TransparentColorValue, viralon::Colour{0x808080});
+        form.FormClick();
+        QCOMPARE(form.TransparentColorValue, viralon::clBlack);
+    }
+
+    void theKeyCutsExactlyItsColour_data()
+    {
+        QTest::addColumn<QColor>("key");
+        QTest::newRow("black") << QColor(0, 0, 0);
+        QTest::newRow("grey") << QColor(128, 128, 128);
+    }
+
+    void theKeyCutsExactlyItsColour()
+    {
+        QFETCH(QColor, key);
+        QImage image(40, 30, QImage::Format_RGB32);
+        image.fill(QColor(200, 10, 10));
+        const QColor near(key.red() + 1, key.green(), key.blue());
+        for (int y = 5; y < 20; ++y) {
+            for (int x = 3; x < 30; ++x)
+                image.setPixelColor(x, y, (x + y) % 3 == 0 ? near : key);
+        }
+        const QRegion visible = WindowShape::visibleRegion(
+            image, viralon::Colour{static_cast<std::uint32_t>(key.rgb() & 0xFFFFFF)});
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const bool isKey = image.pixelColor(x, y) == key;
+                QVERIFY2(visible.contains(QPoint(x, y)) != isKey,
+                         qPrintable(QStringLiteral("%1, %2").arg(x).arg(y)));
+            }
+        }
+    }
+};
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    Application application(argc, argv);
+    AppearanceTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "AppearanceTest.moc"

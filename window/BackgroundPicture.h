@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QPixmap>
+#include <QString>
+
+#include <sys/types.h>
+
+// The picture painted behind the window's controls, read from a Windows bitmap file. Looked
+// at on every paint; read anew only when the file changed (size, times, inode), so what shows
+// is what reading it every time would show, without the cost.
+class BackgroundPicture
+{
+public:
+    struct Outcome
+    {
+        QPixmap picture; // null for an empty file, or on an error
+        QString error;   // the message for the user; empty when all is well
+    };
+
+    explicit BackgroundPicture(QString fileName) : fileName_(std::move(fileName)) {}
+
+    // The picture from the file of that name in the current directory, as it is now.
+    Outcome load();
+
+    // Reads the bytes of a bitmap file as the platform's bitmap loader does: the checks on the
+    // file header, then Qt's image reader (with its allocation limit).
+    static Outcome decode(const QByteArray& contents);
+
+private:
+    struct Stamp
+    {
+        dev_t device = 0;
+        ino_t inode = 0;
+        off_t size = -1;
+        long long modified = 0;
+        long long changed = 0;
+        bool operator==(const Stamp&) const = default;
+    };
+
+    Outcome read(const QString& path);
+
+    QString fileName_;
+    QString lastPath_;
+    Stamp lastStamp_;
+    bool haveLast_ = false;
+    Outcome last_;
+};
