@@ -1,8 +1,10 @@
 # Thin wrapper: each goal installs missing Debian packages, configures and builds in build/.
 BUILD_DIR ?= build
+SANITIZE_DIR ?= build-sanitize
 JOBS ?= $(shell nproc)
+SANITIZERS := -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
 
-.PHONY: all deps configure build run demo test bench clean
+.PHONY: all deps configure build run demo test bench fuzz package clean
 
 all: build
 
@@ -21,8 +23,14 @@ run: build
 demo: build
 	@bash scripts/demo $(BUILD_DIR)
 
+# Every test, then every test again built with AddressSanitizer and UndefinedBehaviorSanitizer,
+# where any report fails the test it comes from.
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+	cmake -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=Debug -DVIRALON_BUILD_BENCHMARKS=OFF \
+	    -DCMAKE_CXX_FLAGS="$(SANITIZERS)" -DCMAKE_EXE_LINKER_FLAGS="$(SANITIZERS)"
+	cmake --build $(SANITIZE_DIR) -j $(JOBS)
+	cd $(SANITIZE_DIR) && ctest --output-on-failure -j $(JOBS)
 
 bench: build
 	@bash bench/run $(BUILD_DIR)
@@ -30,5 +38,11 @@ bench: build
 	@bash bench/window $(BUILD_DIR)
 	@bash bench/idle $(BUILD_DIR)
 
+package: build
+	cd $(BUILD_DIR) && cpack
+
+fuzz: deps
+	@bash scripts/fuzz
+
 clean:
-	rm -rf $(BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) build-fuzz
