@@ -144,6 +144,17 @@ protected:
         return eventually([&] { return clipboard() == expected; });
     }
 
+    // Another program puts `text` on the clipboard; paste, convert to Latin and copy all.
+    void expectTransliteratedThroughTheClipboard(const std::string& text, const std::string& latin)
+    {
+        setClipboard(text);
+        ASSERT_TRUE(clipboardBecomes(text));
+        click(kPaste);
+        click(kToLatin);
+        click(kCopyAll);
+        EXPECT_TRUE(clipboardBecomes(latin)) << "clipboard: " << clipboard();
+    }
+
     static XServer* server_;
     std::filesystem::path dir_;
     std::unique_ptr<BackgroundProcess> recorder_;
@@ -212,12 +223,7 @@ TEST_F(X11Window, fixedBorderWithMinimiseButNoMaximise)
 TEST_F(X11Window, clipboardRoundTripWithAnotherProgram)
 {
     startProgram();
-    setClipboard("Привет, мир!");
-    ASSERT_TRUE(clipboardBecomes("Привет, мир!"));
-    click(kPaste);
-    click(kToLatin);
-    click(kCopyAll);
-    EXPECT_TRUE(clipboardBecomes("Privet, mir!")) << "clipboard: " << clipboard();
+    expectTransliteratedThroughTheClipboard("Привет, мир!", "Privet, mir!");
 }
 
 // A click on a button leaves the keyboard focus in the field: what is typed next lands there.
@@ -356,12 +362,7 @@ TEST_F(X11Appearance, aMissingPictureIsReportedOnceAndTheWindowGoesOn)
         << "the box came back";
 
     run({"xdotool", "windowfocus", "--sync", window_});
-    setClipboard("Щука");
-    ASSERT_TRUE(clipboardBecomes("Щука"));
-    click(kPaste);
-    click(kToLatin);
-    click(kCopyAll);
-    EXPECT_TRUE(clipboardBecomes("SH`uka")) << "clipboard: " << clipboard();
+    expectTransliteratedThroughTheClipboard("Щука", "SH`uka");
 
     writePicture();
     EXPECT_TRUE(
