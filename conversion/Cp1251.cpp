@@ -47,7 +47,7 @@ struct Tables
 {
     std::array<Utf8Form, 256> utf8Of{};
     std::array<std::pair<char32_t, unsigned char>, 256> byteOf{}; // sorted by code point
-    std::array<std::int16_t, kDirect> directByteOf{};               // -1: none
+    std::array<std::int16_t, kDirect> directByteOf{};             // -1: none
 
     Tables()
     {

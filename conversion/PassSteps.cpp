@@ -214,16 +214,17 @@ private:
         return used;
     }
 
+    // The rule set's letter combinations, on the variables held here: the same steps as
+    // RuleSet::applyCombinations takes on the state.
     std::size_t combine(char32_t input, const char* following)
     {
-        state_.Position = position_;
-        state_.CurrentChar = currentChar_;
-        state_.Piece = piece_;
-        const std::size_t used =
-            rules_.applyCombinations(state_, input, static_cast<std::size_t>(following - text_));
-        position_ = state_.Position;
-        piece_ = state_.Piece;
-        return used;
+        const RuleSet::Combination* match =
+            rules_.matchCombination(input, {following, static_cast<std::size_t>(end_ - following)});
+        if (match == nullptr)
+            return 0;
+        piece_ = match->output.piece();
+        position_ += match->extraCharacters; // ConsumeFollowing
+        return match->rest.size();
     }
 
     // 4.2 to 4.5 for a character of a block that no combination can take, leaving CurrentChar

@@ -101,17 +101,13 @@ void RuleSet::noteGrowth(std::size_t inputBytes, std::size_t outputBytes)
 std::size_t RuleSet::applyCombinations(ConversionState& state, char32_t input,
                                        std::size_t following) const
 {
-    const std::string_view after = std::string_view(state.SourceText).substr(following);
-    const Range range = ranges_[input];
-    for (std::size_t i = range.first; i < std::size_t{range.first} + range.count; ++i) {
-        const Combination& combination = combinations_[i];
-        if (startsWith(after, combination.rest)) {
-            state.Piece = combination.output.piece();
-            ConsumeFollowing(state, combination.extraCharacters);
-            return combination.rest.size();
-        }
-    }
-    return 0;
+    const Combination* match =
+        matchCombination(input, std::string_view(state.SourceText).substr(following));
+    if (match == nullptr)
+        return 0;
+    state.Piece = match->output.piece();
+    ConsumeFollowing(state, match->extraCharacters);
+    return match->rest.size();
 }
 
 } // namespace viralon

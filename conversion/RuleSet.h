@@ -64,6 +64,27 @@ public:
     std::size_t applyCombinations(ConversionState& state, char32_t input,
                                   std::size_t following) const;
 
+    // A letter combination: the rest of its group after the first character, how many
+    // characters that is, and the piece for the whole group.
+    struct Combination
+    {
+        std::string_view rest;
+        std::int32_t extraCharacters;
+        PieceSlot output;
+    };
+
+    // The first combination starting with `input` (< kTableSize) that `following`, the text
+    // after it, goes on with; null if none.
+    const Combination* matchCombination(char32_t input, std::string_view following) const
+    {
+        const Range range = ranges_[input];
+        for (std::size_t i = range.first; i < std::size_t{range.first} + range.count; ++i) {
+            if (startsWith(following, combinations_[i].rest))
+                return &combinations_[i];
+        }
+        return nullptr;
+    }
+
     // The first two bytes of the letter combinations, each pair once, when they are all ASCII
     // (else empty): with them a writer finds at once where in a block a combination may start.
     const std::vector<std::array<char, 2>>& asciiCombinationHeads() const { return heads_; }
@@ -77,13 +98,6 @@ public:
     std::size_t growthFactor() const { return growthFactor_; }
 
 private:
-    struct Combination
-    {
-        std::string_view rest; // the group after its first character
-        std::int32_t extraCharacters;
-        PieceSlot output;
-    };
-
     struct Range
     {
         std::uint8_t first = 0; // into combinations_
