@@ -261,16 +261,22 @@ private:
     // from the last of them only, since nothing reads them in between.
     void plainRun(const char* p, unsigned run, const std::uint16_t* codePoints)
     {
+        // Locals, not members: a byte written through `out` might alias any member, and the
+        // compiler would reload them all after every write.
+        const RuleSet::PieceSlot* const slots = slots_;
+        char* out = out_;
         unsigned at = 0;
-        for (; run != 0; run &= run - 1) {
+        std::int32_t count = 0;
+        for (; run != 0; run &= run - 1, ++count) {
             at = static_cast<unsigned>(__builtin_ctz(run));
-            const RuleSet::PieceSlot& slot = slots_[codePoints[at]];
-            std::memcpy(out_, &slot, kSlotCopy);
-            out_ += slot.size;
-            ++position_;
+            const RuleSet::PieceSlot& slot = slots[codePoints[at]];
+            std::memcpy(out, &slot, kSlotCopy);
+            out += slot.size;
         }
+        out_ = out;
+        position_ += count;
         currentChar_ = {p + at, lengthOf(codePoints[at])};
-        piece_ = slots_[codePoints[at]].piece();
+        piece_ = slots[codePoints[at]].piece();
     }
 
     ConversionState& state_;
