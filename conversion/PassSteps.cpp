@@ -227,56 +227,58 @@ private:
         return match->rest.size();
     }
 
+    // 4.2 to 4.5 for a character of a block that no combination can take, leaving CurrentChar
+    // and Piece to be set after the block's last character, since nothing reads them between.
+    void plainStep(std::uint16_t input)
+    {
+        const RuleSet::PieceSlot& slot = slots_[input];
+        std::memcpy(out_, &slot, kSlotCopy);
+        out_ += slot.size;
+        ++position_;
+    }
+
     // The characters of a block, one per bit of `starts`; returns where the next one starts.
     const char* block(const char* p, unsigned starts, std::size_t blockBytes)
     {
         std::uint16_t codePoints[kBlock];
         blockCodePoints(p, codePoints);
-        // Only where a combination's first two bytes stand can one start; the characters
-        // between such places take the plain steps, a run at a time.
-        unsigned candidates = 0;
-        if constexpr (kCombinations)
-            candidates = heads_.ready() ? starts & heads_.find(p) : starts;
-        while (starts != 0) {
-            const unsigned before = candidates & (0u - candidates); // lowest candidate
-            const unsigned run = before == 0 ? starts : starts & (before - 1);
-            if (run != 0) {
-                plainRun(p, run, codePoints);
-                starts &= ~run;
-                continue;
+        if constexpr (kCombinations) {
+            // Only where a combination's first two bytes stand can a combination start; the
+            // other characters take the plain steps.
+            const unsigned candidates = heads_.ready() ? starts & heads_.find(p) : starts;
+            unsigned at = 0;
+            bool lastPlain = true;
+            while (starts != 0) {
+                at = static_cast<unsigned>(__builtin_ctz(starts));
+                lastPlain = (candidates >> at & 1u) == 0;
+                if (lastPlain) {
+                    plainStep(codePoints[at]);
+                    starts &= starts - 1;
+                    continue;
+                }
+                const std::size_t length = lengthOf(codePoints[at]);
+                const std::size_t next =
+                    at + length + tableCharacter(p + at, length, codePoints[at]);
+                if (next >= blockBytes)
+                    return p + next;
+                starts &= ~((1u << next) - 1); // past what a combination used
             }
-            const auto at = static_cast<unsigned>(__builtin_ctz(starts));
-            const std::size_t length = lengthOf(codePoints[at]);
-            const std::size_t next = at + length + tableCharacter(p + at, length, codePoints[at]);
-            if (next >= blockBytes)
-                return p + next;
-            const unsigned passed = (1u << next) - 1; // with what a combination used
-            starts &= ~passed;
-            candidates &= ~passed;
+            if (lastPlain) {
+                currentChar_ = {p + at, lengthOf(codePoints[at])};
+                piece_ = slots_[codePoints[at]].piece();
+            }
+        } else {
+            // The same steps, with CurrentChar and Piece taken from the last character only,
+            // since nothing reads them in between.
+            unsigned at = 0;
+            for (; starts != 0; starts &= starts - 1) {
+                at = static_cast<unsigned>(__builtin_ctz(starts));
+                plainStep(codePoints[at]);
+            }
+            currentChar_ = {p + at, lengthOf(codePoints[at])};
+            piece_ = slots_[codePoints[at]].piece();
         }
         return p + blockBytes;
-    }
-
-    // 4.2 to 4.5 for characters that no combination can take, with CurrentChar and Piece set
-    // from the last of them only, since nothing reads them in between.
-    void plainRun(const char* p, unsigned run, const std::uint16_t* codePoints)
-    {
-        // Locals, not members: a byte written through `out` might alias any member, and the
-        // compiler would reload them all after every write.
-        const RuleSet::PieceSlot* const slots = slots_;
-        char* out = out_;
-        unsigned at = 0;
-        std::int32_t count = 0;
-        for (; run != 0; run &= run - 1, ++count) {
-            at = static_cast<unsigned>(__builtin_ctz(run));
-            const RuleSet::PieceSlot& slot = slots[codePoints[at]];
-            std::memcpy(out, &slot, kSlotCopy);
-            out += slot.size;
-        }
-        out_ = out;
-        position_ += count;
-        currentChar_ = {p + at, lengthOf(codePoints[at])};
-        piece_ = slots[codePoints[at]].piece();
     }
 
     ConversionState& state_;
