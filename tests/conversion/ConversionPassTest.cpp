@@ -102,6 +102,28 @@ TEST(ConversionPass, oneStateServesPassAfterPass)
     EXPECT_TRUE(state.Piece.empty());
 }
 
+// The rule set's side of a letter combination, on the state itself: it reads the characters
+// after Position, sets Piece and moves Position past what it used.
+TEST(RuleSetOnTheState, aCombinationConsumesTheCharactersItUses)
+{
+    ConversionState state;
+    state.SourceText = "xSCHy";
+    state.SourceLength = 5;
+    state.Position = 2;
+    state.CurrentChar = std::string_view(state.SourceText).substr(1, 1);
+    state.Piece = state.CurrentChar;
+    EXPECT_EQ(LatinToCyrillic().applyCombinations(state, U'S', 2), 2u);
+    EXPECT_EQ(state.Position, 4);
+    EXPECT_TEXT_EQ("Щ", state.Piece);
+
+    state.SourceText = "xSk";
+    state.Position = 2;
+    state.Piece = "S";
+    EXPECT_EQ(LatinToCyrillic().applyCombinations(state, U'S', 2), 0u);
+    EXPECT_EQ(state.Position, 2);
+    EXPECT_TEXT_EQ("S", state.Piece);
+}
+
 TEST(ConversionPass, convertsAgainWhatTheLastPassGave)
 {
     StringTextField field("Ghbdtn");
