@@ -13,6 +13,8 @@
 namespace {
 
 constexpr qsizetype kFileHeader = 14; // a bitmap file starts with a 14-byte header
+// Far above what Qt's image reader agrees to decode (its allocation limit).
+constexpr qsizetype kLargestFile = qsizetype{1} << 30;
 
 QString openError(const QString& path, int error)
 {
@@ -62,26 +64,33 @@ BackgroundPicture::Outcome BackgroundPicture::load()
     return last_;
 }
 
+// Reads no more than a picture can be: the name may stand for a pipe (never block the window
+// on it) or a device such as /dev/zero (never read it for ever).
 BackgroundPicture::Outcome BackgroundPicture::read(const QString& path)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return {{}, openError(path, errno)};
     QByteArray contents;
     char chunk[65536];
-    for (;;) {
+    int error = 0;
+    while (contents.size() <= kLargestFile) {
+        // Past the file header, a file that is no bitmap is known: stop there.
+        if (contents.size() >= kFileHeader && !contents.startsWith("BM"))
+            break;
         const ssize_t got = ::read(fd, chunk, sizeof chunk);
         if (got < 0 && errno == EINTR)
             continue;
-        if (got < 0) {
-            const int error = errno;
-            ::close(fd);
-            return {{}, openError(path, error)};
-        }
-        if (got == 0)
+        if (got < 0)
+            error = errno;
+        if (got <= 0)
             break;
         contents.append(chunk, got);
     }
     ::close(fd);
+    if (error != 0)
+        return {{}, openError(path, error)};
+    if (contents.size() > kLargestFile)
+        return {{}, QStringLiteral("Bitmap image is not valid")};
     return decode(contents);
 }

@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <sys/stat.h>
 
 namespace {
 
@@ -99,6 +100,19 @@ private slots:
         QVERIFY(QDir(dir_.path()).mkdir(QStringLiteral("Prezent.bmp")));
         QCOMPARE(picture.load().error,
                  QStringLiteral("Cannot open file \"%1\". Is a directory").arg(picturePath()));
+    }
+
+    // A name that stands for a device or a pipe must neither hang the window nor fill memory.
+    void neitherADeviceNorAPipeHangsTheWindow()
+    {
+        BackgroundPicture picture(QStringLiteral("Prezent.bmp"));
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), picturePath()));
+        QCOMPARE(picture.load().error, QStringLiteral("Bitmap image is not valid"));
+        QVERIFY(QFile::remove(picturePath()));
+        QCOMPARE(::mkfifo(QFile::encodeName(picturePath()).constData(), 0600), 0);
+        const BackgroundPicture::Outcome outcome = picture.load(); // must return at all
+        QVERIFY(outcome.picture.isNull());
+        QVERIFY(QFile::remove(picturePath()));
     }
 
     void aChangedFileIsReadAnew()
