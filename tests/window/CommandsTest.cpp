@@ -403,6 +403,32 @@ private slots:
         }
     }
 
+    // Held down, a button shows its pressed image one pixel right and down; let go, the up
+    // image where it was.
+    void aHeldButtonShowsItsPressedPictureOffsetByOnePixel()
+    {
+        PictureButton* clear = button(2);
+        const auto lettering = [](const QImage& image, QColor colour) {
+            QRect box;
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    if (image.pixelColor(x, y) == colour)
+                        box |= QRect(x, y, 1, 1);
+                }
+            }
+            return box;
+        };
+        const QColor blue(0, 0, 255), purple(128, 0, 128);
+        const QRect up = lettering(clear->grab().toImage(), blue);
+        QVERIFY(!up.isEmpty());
+        QTest::mousePress(clear, Qt::LeftButton);
+        const QImage held = clear->grab().toImage();
+        QTest::mouseRelease(clear, Qt::LeftButton);
+        QVERIFY(lettering(held, blue).isEmpty());
+        QCOMPARE(lettering(held, purple), up.translated(1, 1));
+        QCOMPARE(lettering(clear->grab().toImage(), blue), up);
+    }
+
     void iconIsThirtyTwoPixelsInSixteenColours()
     {
         const QImage icon(QStringLiteral(":/viralon.png"));
