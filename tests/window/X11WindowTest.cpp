@@ -369,16 +369,23 @@ TEST_F(X11Appearance, aMissingPictureIsReportedOnceAndTheWindowGoesOn)
         eventually([&] { return windowArea(screen()).pixelColor(3, 3) == kPictureCorner; }));
 }
 
+// No display; a display with no server behind it; a Wayland socket named where Qt has no
+// Wayland plugin (Debian's qt6-wayland is not among our packages), so that it would fall back
+// to X11 and abort.
 TEST(NoDisplay, oneClearLineAndStatusOne)
 {
-    for (const auto& display :
-         {std::optional<std::string>(), std::optional<std::string>(":59999")}) {
+    using Setting = std::optional<std::string>;
+    const std::pair<Setting, Setting> cases[] = {{std::nullopt, std::nullopt},
+                                                 {":59999", std::nullopt},
+                                                 {std::nullopt, "wayland-viralon-test"}};
+    for (const auto& [display, wayland] : cases) {
         ProcessOptions options;
         options.environment = {{"DISPLAY", display},
-                               {"WAYLAND_DISPLAY", std::nullopt},
+                               {"WAYLAND_DISPLAY", wayland},
+                               {"XDG_SESSION_TYPE", std::nullopt},
                                {"QT_QPA_PLATFORM", std::nullopt}};
         const ProcessResult result = runProcess({kProgram}, options);
-        EXPECT_EQ(result.exitCode, 1) << "signal " << result.signal;
+        EXPECT_EQ(result.exitCode, 1) << "signal " << result.signal << ": " << result.err;
         EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
         EXPECT_TRUE(result.err.starts_with("viralon: ")) << result.err;
     }
