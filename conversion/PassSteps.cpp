@@ -1,5 +1,6 @@
 #include "PassSteps.h"
 
+#include "BlockScan.h"
 #include "Utf8.h"
 
 #include <algorithm>
@@ -14,125 +15,22 @@ namespace {
 // let the next piece overwrite what lies past this one.
 constexpr std::size_t kSlotCopy = sizeof(RuleSet::PieceSlot);
 static_assert(offsetof(RuleSet::PieceSlot, bytes) == 0);
-
-constexpr std::size_t kBlock = 16;
+static_assert(offsetof(RuleSet::PieceSlot, size) == kSlotCopy - 1);
 
 unsigned char byteAt(const char* p)
 {
     return static_cast<unsigned char>(*p);
 }
 
-// The code point of the character that starts at each byte of a block that
-// utf8::detail::simpleBlockStarts accepted; entries between characters mean nothing. Reads
-// one byte past the block.
-[[gnu::always_inline]] inline void blockCodePoints(const char* p,
-                                                   std::uint16_t (&codePoints)[kBlock])
+// Which bytes of a block take the steps for their character, and how: `taken` start a letter
+// combination, `covered` write nothing (taken up by a combination, or past the block's end).
+struct BlockPlan
 {
-#if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
-    const __m128i lead = _mm_cmplt_epi8(bytes, zero); // 0x80 and up: a lead, in such a block
-    const auto half = [&](__m128i b, __m128i n, __m128i isLead) {
-        const __m128i twoByte =
-            _mm_or_si128(_mm_slli_epi16(_mm_and_si128(b, _mm_set1_epi16(0x1F)), 6),
-                         _mm_and_si128(n, _mm_set1_epi16(0x3F)));
-        return _mm_or_si128(_mm_and_si128(isLead, twoByte), _mm_andnot_si128(isLead, b));
-    };
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(codePoints),
-                     half(_mm_unpacklo_epi8(bytes, zero), _mm_unpacklo_epi8(next, zero),
-                          _mm_unpacklo_epi8(lead, lead)));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(codePoints + 8),
-                     half(_mm_unpackhi_epi8(bytes, zero), _mm_unpackhi_epi8(next, zero),
-                          _mm_unpackhi_epi8(lead, lead)));
-#else
-    for (std::size_t i = 0; i < kBlock; ++i) {
-        const unsigned b = byteAt(p + i);
-        codePoints[i] = static_cast<std::uint16_t>(
-            b < 0x80 ? b : ((b & 0x1Fu) << 6) | (byteAt(p + i + 1) & 0x3Fu));
-    }
-#endif
-}
-
-// Finds in a block the bytes where a letter combination may start: a byte that can begin a
-// combination, followed by one that can come second. Letter case is folded first (setting bit
-// 0x20), which keeps the sets small; what it lets through in excess the full test sorts out.
-class CombinationHeads
-{
-public:
-    void prepare(const std::vector<std::array<char, 2>>& heads)
-    {
-        std::vector<char> firsts;
-        std::vector<char> seconds;
-        for (const auto& head : heads) {
-            addFolded(firsts, head[0]);
-            addFolded(seconds, head[1]);
-        }
-#if defined(__SSE2__)
-        if (heads.empty() || firsts.size() > kMaxBytes || seconds.size() > kMaxBytes)
-            return;
-        firstCount_ = firsts.size();
-        secondCount_ = seconds.size();
-        for (std::size_t i = 0; i < firstCount_; ++i)
-            firsts_[i] = _mm_set1_epi8(firsts[i]);
-        for (std::size_t i = 0; i < secondCount_; ++i)
-            seconds_[i] = _mm_set1_epi8(seconds[i]);
-#endif
-    }
-
-    bool ready() const
-    {
-        return firstCount_ != 0;
-    }
-
-    // A bit for each byte of the block at `p` where a combination may start; reads one byte
-    // past the block.
-    unsigned find(const char* p) const
-    {
-#if defined(__SSE2__)
-        const __m128i fold = _mm_set1_epi8(0x20);
-        const __m128i bytes =
-            _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), fold);
-        const __m128i next =
-            _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1)), fold);
-        return static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(
-            anyOf(bytes, firsts_, firstCount_), anyOf(next, seconds_, secondCount_))));
-#else
-        (void)p;
-        return 0xFFFF;
-#endif
-    }
-
-private:
-    static constexpr std::size_t kMaxBytes = 8;
-
-    static void addFolded(std::vector<char>& set, char byte)
-    {
-        const char folded = static_cast<char>(byte | 0x20);
-        if (std::find(set.begin(), set.end(), folded) == set.end())
-            set.push_back(folded);
-    }
-
-    std::size_t firstCount_ = 0;
-    std::size_t secondCount_ = 0;
-#if defined(__SSE2__)
-    static __m128i anyOf(__m128i bytes, const __m128i* set, std::size_t count)
-    {
-        __m128i found = _mm_setzero_si128();
-        for (std::size_t i = 0; i < count; ++i)
-            found = _mm_or_si128(found, _mm_cmpeq_epi8(bytes, set[i]));
-        return found;
-    }
-
-    __m128i firsts_[kMaxBytes];
-    __m128i seconds_[kMaxBytes];
-#endif
+    unsigned starts; // a bit for each character of the block
+    unsigned taken = 0;
+    unsigned covered = 0;
+    std::size_t bytes = kBlock;
 };
-
-std::size_t lengthOf(std::uint16_t codePoint)
-{
-    return codePoint < 0x80 ? 1 : 2;
-}
 
 // The per-character steps with the variables that change per character held where the compiler
 // can keep them in registers. They go to the state whenever a rule needs it and at the end, so
@@ -141,33 +39,27 @@ std::size_t lengthOf(std::uint16_t codePoint)
 template <bool kCombinations> class Steps
 {
 public:
-    Steps(ConversionState& state, const RuleSet& rules, char* out)
-        : state_(state), rules_(rules), slots_(rules.pieceSlots()), triggers_(rules.triggers()),
-          followers_(rules.followers()), text_(state.SourceText.c_str()),
-          end_(text_ + state.SourceText.size()), out_(out), sourceLength_(state.SourceLength),
+    Steps(ConversionState& state, const RuleSet& rules, char* out, std::size_t decidedBytes)
+        : state_(state), rules_(rules), slots_(rules.pieceSlots()), units_(rules.pieceUnits()),
+          triggers_(rules.triggers()), followers_(rules.followers()),
+          text_(state.SourceText.c_str()), end_(text_ + state.SourceText.size()),
+          decidedEnd_(text_ + decidedBytes), out_(out), sourceLength_(state.SourceLength),
           position_(state.Position), currentChar_(state.CurrentChar), piece_(state.Piece)
+#if defined(__SSE2__)
+          ,
+          groups_(rules.groupPatterns())
+#endif
     {
-        if constexpr (kCombinations)
-            heads_.prepare(rules.asciiCombinationHeads());
     }
 
     StepsEnd run()
     {
-        // c_str(): the terminating NUL makes text[size] readable, for the look one byte ahead.
         const char* p = text_;
-        while (position_ <= sourceLength_) {
-            // Most text is ASCII and two-byte characters: take it a block at a time, finding
-            // where characters start and what they are in one go.
-            // A block has at most kBlock characters: take one only while that many remain.
+        while (position_ <= sourceLength_ && p < decidedEnd_) {
+            // Most text is ASCII and two-byte characters: take it a block at a time.
             unsigned starts = 0;
-            if (p > text_ && end_ - p >= static_cast<std::ptrdiff_t>(kBlock) &&
-                position_ + std::int64_t{kBlock} - 1 <= sourceLength_ &&
-                utf8::detail::simpleBlockStarts(p, starts)) {
-                // A lead byte that ends the block goes with the next one.
-                const bool leadAtEnd = byteAt(p + kBlock - 1) >= 0xC0;
-                if (leadAtEnd)
-                    starts &= (1u << (kBlock - 1)) - 1;
-                p = block(p, starts, leadAtEnd ? kBlock - 1 : kBlock);
+            if (blockAt(p, starts)) {
+                p = blocks(p, starts);
                 continue;
             }
             p = oneCharacter(p);
@@ -227,87 +119,269 @@ private:
         return match->rest.size();
     }
 
-    // 4.2 to 4.5 for a character of a block that no combination can take, leaving CurrentChar
-    // and Piece to be set after the block's last character, since nothing reads them between.
-    void plainStep(std::uint16_t input)
+#if defined(__SSE2__)
+    // Whether a block starts at `p`: 16 bytes of ASCII and two-byte characters, for a rule set
+    // whose combinations all have group patterns, with room to read as far past it as the
+    // longest pattern reaches. A block has at most kBlock characters: take one only while
+    // that many remain.
+    bool blockAt(const char* p, unsigned& starts) const
     {
-        const RuleSet::PieceSlot& slot = slots_[input];
-        std::memcpy(out_, &slot, kSlotCopy);
-        out_ += slot.size;
-        ++position_;
+        return blocks_ && p > text_ && end_ - p >= blockReach_ &&
+               decidedEnd_ - p >= static_cast<std::ptrdiff_t>(kBlock) &&
+               position_ + std::int64_t{kBlock} - 1 <= sourceLength_ &&
+               utf8::detail::simpleBlockStarts(p, starts);
     }
 
-    // The characters of a block, one per bit of `starts`; returns where the next one starts.
-    const char* block(const char* p, unsigned starts, std::size_t blockBytes)
+    // A block read and planned: what each byte writes, and for packed writing the pieces
+    // themselves.
+    struct PreparedBlock
     {
-        std::uint16_t codePoints[kBlock];
-        blockCodePoints(p, codePoints);
-        if constexpr (kCombinations) {
-            // Only where a combination's first two bytes stand can a combination start; the
-            // other characters take the plain steps.
-            const unsigned candidates = heads_.ready() ? starts & heads_.find(p) : starts;
-            unsigned at = 0;
-            bool lastPlain = true;
-            while (starts != 0) {
-                at = static_cast<unsigned>(__builtin_ctz(starts));
-                lastPlain = (candidates >> at & 1u) == 0;
-                if (lastPlain) {
-                    plainStep(codePoints[at]);
-                    starts &= starts - 1;
-                    continue;
-                }
-                const std::size_t length = lengthOf(codePoints[at]);
-                const std::size_t next =
-                    at + length + tableCharacter(p + at, length, codePoints[at]);
-                if (next >= blockBytes)
-                    return p + next;
-                starts &= ~((1u << next) - 1); // past what a combination used
+        const char* at;
+        BlockPlan plan;
+        alignas(16) std::uint16_t slots[kBlock];
+        __m128i units[4];
+    };
+
+    // The steps for the characters of the blocks from `p` on, each block all at once: each
+    // byte writes one slot, the empty one where it adds nothing. Each block is read before
+    // the one before it is written: a store whose address waits on a load holds up every
+    // later load on cores that don't let a load pass a store of unknown address, so reading
+    // first lets the blocks overlap. Returns where the next character starts.
+    const char* blocks(const char* p, unsigned starts)
+    {
+        PreparedBlock prepared[2];
+        std::size_t current = 0;
+        prepare(prepared[current], p, starts);
+        for (;;) {
+            const PreparedBlock& block = prepared[current];
+            position_ += static_cast<std::int32_t>(
+                packing_ ? popCount(block.plan.starts) : utf8::detail::bitCount(block.plan.starts));
+            const char* const next = block.at + block.plan.bytes;
+            if (!blockAt(next, starts)) {
+                write(block);
+                finishBlocks(block);
+                return next;
             }
-            if (lastPlain) {
-                currentChar_ = {p + at, lengthOf(codePoints[at])};
-                piece_ = slots_[codePoints[at]].piece();
-            }
-        } else {
-            // The same steps, with CurrentChar and Piece taken from the last character only,
-            // since nothing reads them in between.
-            unsigned at = 0;
-            for (; starts != 0; starts &= starts - 1) {
-                at = static_cast<unsigned>(__builtin_ctz(starts));
-                plainStep(codePoints[at]);
-            }
-            currentChar_ = {p + at, lengthOf(codePoints[at])};
-            piece_ = slots_[codePoints[at]].piece();
+            prepare(prepared[current ^ 1], next, starts);
+            write(block);
+            current ^= 1;
         }
-        return p + blockBytes;
     }
+
+    void prepare(PreparedBlock& block, const char* p, unsigned starts) const
+    {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        block.at = p;
+        block.plan = BlockPlan{starts};
+        // A lead byte that ends the block goes with the next one. Half of all blocks of
+        // Cyrillic end so, at random: no branch.
+        const unsigned leadAtEnd = byteAt(p + kBlock - 1) >= 0xC0 ? 1 : 0;
+        block.plan.starts &= ~(leadAtEnd << (kBlock - 1));
+        block.plan.bytes = kBlock - leadAtEnd;
+        BlockLanes slots = plainSlots(bytes);
+        if constexpr (kCombinations)
+            slots = withCombinations(p, slots, block.plan);
+        _mm_store_si128(reinterpret_cast<__m128i*>(block.slots), slots.low);
+        _mm_store_si128(reinterpret_cast<__m128i*>(block.slots + 8), slots.high);
+        if (packing_)
+            loadUnits(block);
+    }
+
+    // Four characters' units to a register each. The slot numbers are read back from memory:
+    // taking them out of the vector register one by one (pextrw) costs several times as much
+    // on common x86 cores.
+    void loadUnits(PreparedBlock& block) const
+    {
+        asm("" : "+m"(block.slots));
+        const auto unit = [&](std::size_t i) {
+            return _mm_cvtsi32_si128(static_cast<int>(units_[block.slots[i]]));
+        };
+        for (std::size_t i = 0; i < 4; ++i) {
+            block.units[i] =
+                _mm_unpacklo_epi64(_mm_unpacklo_epi32(unit(4 * i), unit(4 * i + 1)),
+                                   _mm_unpacklo_epi32(unit(4 * i + 2), unit(4 * i + 3)));
+        }
+    }
+
+    void write(const PreparedBlock& block)
+    {
+        if (packing_)
+            writePacked(block);
+        else if (units_ != nullptr)
+            writeUnits(block);
+        else
+            writeSlots(block);
+    }
+
+    // Each four pieces packed into one run of bytes and stored at once. Where each store goes
+    // depends on the units alone, read with the block: no load between the stores holds up
+    // the next one's address.
+    void writePacked(const PreparedBlock& block)
+    {
+        for (const __m128i group : block.units) {
+            const auto sizeBit0 =
+                static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_slli_epi32(group, 7))));
+            const auto sizeBit1 =
+                static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_slli_epi32(group, 6))));
+            const __m128i order = _mm_load_si128(reinterpret_cast<const __m128i*>(
+                kPackingOrders.order[packingIndex(sizeBit0, sizeBit1)]));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out_), shuffleBytes(group, order));
+            out_ += popCount(sizeBit0) + 2 * popCount(sizeBit1);
+        }
+    }
+
+    // Without pshufb: each piece in one 32-bit store, all loads first.
+    void writeUnits(const PreparedBlock& block)
+    {
+        std::uint32_t units[kBlock];
+#pragma GCC unroll 16
+        for (std::size_t i = 0; i < kBlock; ++i)
+            units[i] = units_[block.slots[i]];
+#pragma GCC unroll 16
+        for (std::size_t i = 0; i < kBlock; ++i) {
+            std::memcpy(out_, &units[i], sizeof units[i]);
+            out_ += units[i] >> 24;
+        }
+    }
+
+    // Pieces too long for a unit: each slot whole.
+    void writeSlots(const PreparedBlock& block)
+    {
+        for (std::size_t i = 0; i < kBlock; ++i) {
+            const RuleSet::PieceSlot& slot = slots_[block.slots[i]];
+            std::memcpy(out_, &slot, kSlotCopy);
+            out_ += slot.size;
+        }
+    }
+
+    // Every character of the blocks took a step, so Position has moved past them all;
+    // CurrentChar and Piece are those of the last step, since nothing reads them in between.
+    void finishBlocks(const PreparedBlock& last)
+    {
+        const unsigned steps = last.plan.starts & ~last.plan.covered;
+        const auto at = static_cast<std::size_t>(31 - __builtin_clz(steps));
+        const std::size_t length = byteAt(last.at + at) < 0x80 ? 1 : 2;
+        currentChar_ = {last.at + at, length};
+        const std::size_t writer = (last.plan.taken >> at & 1u) != 0 ? at : at + length - 1;
+        piece_ = slots_[last.slots[writer]].piece();
+    }
+
+    // The slots of a block with its letter combinations: a combination's piece at its first
+    // byte, nothing for the bytes it takes up.
+    BlockLanes withCombinations(const char* p, BlockLanes slots, BlockPlan& plan) const
+    {
+        const GroupMatches matches = groups_.find(p);
+        if (!takeAtOnce(matches, plan))
+            takeInOrder(matches, plan);
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i empty = _mm_set1_epi16(RuleSet::kEmptySlot);
+        const BlockLanes taken = maskLanes(plan.taken);
+        const BlockLanes covered = maskLanes(plan.covered);
+        const auto half = [&](__m128i plain, __m128i pattern, __m128i isTaken, __m128i isCovered) {
+            return select(isCovered, empty, select(isTaken, _mm_add_epi16(pattern, empty), plain));
+        };
+        return {
+            half(slots.low, _mm_unpacklo_epi8(matches.patterns, zero), taken.low, covered.low),
+            half(slots.high, _mm_unpackhi_epi8(matches.patterns, zero), taken.high, covered.high)};
+    }
+
+    // Text has few combinations and fewer that overlap: take every match that no other one
+    // covers, and see whether that is what taking them one after the other would give. It is
+    // when each taken one stays uncovered, each left-out one is covered by a taken one, and
+    // none reaches past the block.
+    static bool takeAtOnce(const GroupMatches& matches, BlockPlan& plan)
+    {
+        const unsigned taken = matches.starts & ~matches.coveredBy(matches.starts);
+        const unsigned covered = matches.coveredBy(taken);
+        const unsigned leftOut = matches.starts & ~taken;
+        if ((taken & covered) != 0 || (leftOut & ~covered) != 0 || (covered >> plan.bytes) != 0)
+            return false;
+        plan.taken = taken;
+        plan.covered = covered;
+        return true;
+    }
+
+    // The same, one match after the other, as the steps meet them. A combination that would
+    // reach past the block ends it before its first character, for the next block to take.
+    static void takeInOrder(const GroupMatches& matches, BlockPlan& plan)
+    {
+        unsigned taken = 0;
+        unsigned covered = 0;
+        for (unsigned left = matches.starts; left != 0; left &= left - 1) {
+            const auto at = static_cast<unsigned>(__builtin_ctz(left));
+            if ((covered >> at & 1u) != 0)
+                continue;
+            const unsigned cover = matches.coveredBy(1u << at);
+            if ((cover >> plan.bytes) != 0) {
+                plan.bytes = at;
+                plan.starts &= (1u << at) - 1;
+                covered |= ~((1u << at) - 1) & 0xFFFFu;
+                break;
+            }
+            taken |= 1u << at;
+            covered |= cover;
+        }
+        plan.taken = taken;
+        plan.covered = covered;
+    }
+#else
+    bool blockAt(const char*, unsigned&) const
+    {
+        return false;
+    }
+    const char* blocks(const char* p, unsigned)
+    {
+        return p;
+    }
+#endif
 
     ConversionState& state_;
     const RuleSet& rules_;
     const RuleSet::PieceSlot* const slots_;
+    const std::uint32_t* const units_;
+#if defined(__SSE2__)
+    const bool packing_ = units_ != nullptr && hasPackingInstructions();
+#endif
+    const bool blocks_ = !kCombinations || !rules_.groupPatterns().empty();
+    const std::ptrdiff_t blockReach_ =
+        static_cast<std::ptrdiff_t>(kBlock + rules_.longestPattern() - 1);
     const std::uint8_t* const triggers_;
     const std::uint8_t* const followers_;
     const char* const text_;
     const char* const end_;
+    const char* const decidedEnd_;
     char* out_;
     const std::int32_t sourceLength_;
     std::int32_t position_;
     std::string_view currentChar_;
     std::string_view piece_;
-    CombinationHeads heads_;
+#if defined(__SSE2__)
+    GroupFinder groups_;
+#endif
 };
 
 } // namespace
+
+#if defined(__SSE2__)
+bool hasPackingInstructions()
+{
+    static const bool has = __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("popcnt");
+    return has;
+}
+#endif
 
 std::size_t outputBound(const ConversionState& state, const RuleSet& rules)
 {
     return state.SourceText.size() * rules.growthFactor() + kSlotCopy;
 }
 
-StepsEnd runCharacterSteps(ConversionState& state, const RuleSet& rules, char* out)
+StepsEnd runCharacterSteps(ConversionState& state, const RuleSet& rules, char* out,
+                           std::size_t decidedBytes)
 {
+    decidedBytes = std::min(decidedBytes, state.SourceText.size());
     if (rules.hasCombinations())
-        return Steps<true>(state, rules, out).run();
-    return Steps<false>(state, rules, out).run();
+        return Steps<true>(state, rules, out, decidedBytes).run();
+    return Steps<false>(state, rules, out, decidedBytes).run();
 }
 
 } // namespace viralon::detail

@@ -16,9 +16,12 @@ struct StepsEnd
     std::size_t stopByte; // where in SourceText the steps stopped
 };
 
-// The per-character steps of a pass, from Position 1 while Position <= SourceLength: take
+// The per-character steps of a pass, from Position while Position <= SourceLength: take
 // CurrentChar, start Piece as CurrentChar, apply the rules, append Piece, advance. The pieces
 // go to `out`, which has room for outputBound() bytes, instead of into the field one by one.
-StepsEnd runCharacterSteps(ConversionState& state, const RuleSet& rules, char* out);
+// The steps also stop at the first character that starts at or after byte `decidedBytes`,
+// which lets a caller bound them by bytes without counting characters first.
+StepsEnd runCharacterSteps(ConversionState& state, const RuleSet& rules, char* out,
+                           std::size_t decidedBytes = static_cast<std::size_t>(-1));
 
 } // namespace viralon::detail

@@ -39,7 +39,24 @@ RuleSet::RuleSet(std::span<const PlainRule> plainRules,
     }
     for (const PlainRule& rule : plainRules)
         addPlainRule(rule);
+    slots_.emplace_back(); // kEmptySlot
     addCombinations(combinationRules);
+    addGroupPatterns(combinationRules);
+    packUnits();
+}
+
+void RuleSet::packUnits()
+{
+    for (const PieceSlot& slot : slots_) {
+        if (slot.size > kMaxUnitPiece) {
+            units_.clear();
+            return;
+        }
+        std::uint32_t unit = std::uint32_t{slot.size} << 24;
+        for (std::size_t i = 0; i < slot.size; ++i)
+            unit |= std::uint32_t{static_cast<unsigned char>(slot.bytes[i])} << (8 * i);
+        units_.push_back(unit);
+    }
 }
 
 void RuleSet::addPlainRule(const PlainRule& rule)
@@ -78,19 +95,36 @@ void RuleSet::addCombinations(std::span<const CombinationRule> rules)
                 followers_.resize(followers_.size() + 256);
             }
             followers_[triggers_[first] * 256u + static_cast<unsigned char>(rest[0])] = 1;
-            const std::array<char, 2> firstBytes = {group[0], rest[0]};
-            if (std::find(heads_.begin(), heads_.end(), firstBytes) == heads_.end())
-                heads_.push_back(firstBytes);
             longestLookahead_ = std::max(longestLookahead_, extra);
             noteGrowth(rule.group.size(), rule.output.size());
         }
     }
     if (combinations_.size() != rules.size())
         throw ruleError("letter combination starting outside the lookup table");
-    const auto ascii = [](char c) { return static_cast<unsigned char>(c) < 0x80; };
-    if (!std::all_of(heads_.begin(), heads_.end(),
-                     [&](const auto& head) { return ascii(head[0]) && ascii(head[1]); }))
-        heads_.clear();
+}
+
+void RuleSet::addGroupPatterns(std::span<const CombinationRule> rules)
+{
+    std::vector<CombinationRule> live;
+    for (const CombinationRule& rule : rules) {
+        if (rule.group.size() > GroupPattern::kMaxBytes)
+            return;
+        const auto shadows = [&](const CombinationRule& earlier) {
+            return rule.group.starts_with(earlier.group);
+        };
+        if (std::none_of(live.begin(), live.end(), shadows))
+            live.push_back(rule);
+    }
+    std::stable_sort(live.begin(), live.end(),
+                     [](const auto& a, const auto& b) { return a.group.size() < b.group.size(); });
+    for (const CombinationRule& rule : live) {
+        GroupPattern pattern;
+        std::copy(rule.group.begin(), rule.group.end(), pattern.bytes.begin());
+        pattern.size = rule.group.size();
+        patterns_.push_back(pattern);
+        slots_.push_back(slotFor(rule.output));
+        longestPattern_ = std::max(longestPattern_, pattern.size);
+    }
 }
 
 void RuleSet::noteGrowth(std::size_t inputBytes, std::size_t outputBytes)

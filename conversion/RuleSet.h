@@ -48,7 +48,15 @@ public:
     // rule gives or, for a character no rule names, the character itself. Characters beyond
     // the table are never named.
     static constexpr char32_t kTableSize = 0x800;
+    // After the table's slots: an empty one, for a byte that writes nothing, then one for the
+    // piece of each group pattern (below), in their order.
+    static constexpr std::uint16_t kEmptySlot = kTableSize;
     const PieceSlot* pieceSlots() const { return slots_.data(); }
+
+    // The same pieces packed in four bytes, for a writer that moves a character's piece in
+    // one 32-bit store: up to three bytes, then the size. Empty when some piece is longer.
+    static constexpr std::size_t kMaxUnitPiece = 3;
+    const std::uint32_t* pieceUnits() const { return units_.empty() ? nullptr : units_.data(); }
 
     bool hasCombinations() const { return !combinations_.empty(); }
 
@@ -85,9 +93,21 @@ public:
         return nullptr;
     }
 
-    // The first two bytes of the letter combinations, each pair once, when they are all ASCII
-    // (else empty): with them a writer finds at once where in a block a combination may start.
-    const std::vector<std::array<char, 2>>& asciiCombinationHeads() const { return heads_; }
+    // A letter combination's whole group as bytes, for a writer that finds the groups of a
+    // block of text all at once. Its piece is in slot kEmptySlot + 1 + its index.
+    struct GroupPattern
+    {
+        static constexpr std::size_t kMaxBytes = 4;
+        std::array<char, kMaxBytes> bytes{};
+        std::size_t size = 0;
+    };
+    // The combinations that can ever match, shortest first. One whose group starts with the
+    // group of an earlier combination never does, since that one is tried first and matches
+    // too; so where several patterns match at one place, the longest is the one taken. Empty
+    // when some group is longer than kMaxBytes: such a rule set goes character by character.
+    const std::vector<GroupPattern>& groupPatterns() const { return patterns_; }
+    // Bytes of the longest pattern, 1 when there are none.
+    std::size_t longestPattern() const { return longestPattern_; }
 
     std::size_t plainRuleCount() const { return plainRuleCount_; }
     std::size_t combinationRuleCount() const { return combinations_.size(); }
@@ -118,15 +138,20 @@ private:
 
     void addPlainRule(const PlainRule& rule);
     void addCombinations(std::span<const CombinationRule> rules);
+    void addGroupPatterns(std::span<const CombinationRule> rules);
     void noteGrowth(std::size_t inputBytes, std::size_t outputBytes);
 
+    void packUnits();
+
     std::vector<PieceSlot> slots_;
+    std::vector<std::uint32_t> units_;
     std::vector<bool> named_;
     std::vector<Range> ranges_;             // each character's combinations
     std::vector<Combination> combinations_; // grouped by first character, in given order
     std::vector<std::uint8_t> triggers_;    // per character: its row of followers_, 0 for none
     std::vector<std::uint8_t> followers_;   // 256 a row: the bytes that may follow
-    std::vector<std::array<char, 2>> heads_;
+    std::vector<GroupPattern> patterns_;
+    std::size_t longestPattern_ = 1;
     std::size_t plainRuleCount_ = 0;
     std::int32_t longestLookahead_ = 0;
     std::size_t growthFactor_ = 1;

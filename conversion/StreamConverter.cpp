@@ -4,6 +4,7 @@
 #include "Utf8.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace viralon {
 
@@ -49,11 +50,14 @@ void StreamConverter::convertSlice(std::string_view slice, bool atEnd)
     const std::string_view text = state_.SourceText;
     const std::size_t tail = undecidedTail(rules_);
     const std::size_t decided = atEnd ? text.size() : text.size() - std::min(tail, text.size());
-    state_.SourceLength = static_cast<std::int32_t>(utf8::countCharacters(text, decided));
+    // The steps stop at the first undecided byte; a slice's characters are far fewer than
+    // Position can count, so the length in characters is known only afterwards.
+    state_.SourceLength = std::numeric_limits<std::int32_t>::max();
     state_.Position = 1;
 
     const detail::StepsEnd end =
-        detail::runCharacterSteps(state_, rules_, output_.data() + written_);
+        detail::runCharacterSteps(state_, rules_, output_.data() + written_, decided);
+    state_.SourceLength = state_.Position - 1;
     written_ = static_cast<std::size_t>(end.output - output_.data());
     held_.assign(text.substr(end.stopByte));
 }

@@ -1,0 +1,184 @@
+#pragma once
+
+// What the steps of a pass need to know about a block of 16 bytes, found for all its bytes at
+// once: which slot each byte writes, and where letter combinations start.
+
+#include "RuleSet.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace viralon::detail {
+
+inline constexpr std::size_t kBlock = 16;
+
+#if defined(__SSE2__)
+
+// Sixteen 16-bit values, one per byte of a block.
+struct BlockLanes
+{
+    __m128i low;  // bytes 0 to 7
+    __m128i high; // bytes 8 to 15
+};
+
+inline __m128i select(__m128i mask, __m128i ifSet, __m128i ifClear)
+{
+    return _mm_or_si128(_mm_and_si128(mask, ifSet), _mm_andnot_si128(mask, ifClear));
+}
+
+// For each byte of a block that utf8::detail::simpleBlockStarts accepted and that starts at a
+// character, the slot it writes. A character writes its piece at its last byte: an ASCII byte
+// is its own code point, the second byte of a two-byte character gives the character's code
+// point and the first byte the empty slot. A block's last byte may be a lead: it writes
+// nothing, and its character goes with the next block.
+inline BlockLanes plainSlots(__m128i bytes)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i before = _mm_slli_si128(bytes, 1);
+    const auto half = [](__m128i byte, __m128i byteBefore) {
+        const __m128i top = _mm_and_si128(byte, _mm_set1_epi16(0xC0));
+        const __m128i isContinuation = _mm_cmpeq_epi16(top, _mm_set1_epi16(0x80));
+        const __m128i isLead = _mm_cmpeq_epi16(top, _mm_set1_epi16(0xC0));
+        const __m128i twoByte =
+            _mm_or_si128(_mm_slli_epi16(_mm_and_si128(byteBefore, _mm_set1_epi16(0x1F)), 6),
+                         _mm_and_si128(byte, _mm_set1_epi16(0x3F)));
+        return select(isLead, _mm_set1_epi16(RuleSet::kEmptySlot),
+                      select(isContinuation, twoByte, byte));
+    };
+    return {half(_mm_unpacklo_epi8(bytes, zero), _mm_unpacklo_epi8(before, zero)),
+            half(_mm_unpackhi_epi8(bytes, zero), _mm_unpackhi_epi8(before, zero))};
+}
+
+// All ones in the lanes of the bytes whose bit is set in a 16-bit mask.
+inline BlockLanes maskLanes(unsigned mask)
+{
+    const __m128i spread = _mm_set1_epi16(static_cast<short>(mask));
+    const __m128i lowBits = _mm_setr_epi16(1, 2, 4, 8, 16, 32, 64, 128);
+    const __m128i highBits =
+        _mm_setr_epi16(0x100, 0x200, 0x400, 0x800, 0x1000, 0x2000, 0x4000, -0x8000);
+    return {_mm_cmpeq_epi16(_mm_and_si128(spread, lowBits), lowBits),
+            _mm_cmpeq_epi16(_mm_and_si128(spread, highBits), highBits)};
+}
+
+// Packing the pieces of four characters held as 32-bit units (RuleSet::pieceUnits: up to
+// three bytes, then the size) into one run of bytes takes pshufb (SSSE3) and popcnt, which
+// cores since 2008 have; the steps check for them once. Inline assembly keeps them out of the
+// compiler's per-function target options, so the rest of the code stays plain SSE2.
+bool hasPackingInstructions();
+
+inline __m128i shuffleBytes(__m128i bytes, __m128i order)
+{
+    asm("pshufb %1, %0" : "+x"(bytes) : "xm"(order));
+    return bytes;
+}
+
+inline unsigned popCount(unsigned bits)
+{
+    unsigned count;
+    asm("popcnt %1, %0" : "=r"(count) : "rm"(bits));
+    return count;
+}
+
+// How to pack four units by their sizes: the byte order for pshufb. Bit k of the index is
+// bit 0 of unit k's size, bit 4 + k its bit 1.
+struct PackingOrders
+{
+    alignas(16) std::uint8_t order[256][16];
+};
+
+inline unsigned packingIndex(unsigned sizeBit0, unsigned sizeBit1)
+{
+    return sizeBit0 | sizeBit1 << 4;
+}
+
+inline constexpr PackingOrders kPackingOrders = [] {
+    PackingOrders orders{};
+    for (unsigned index = 0; index < 256; ++index) {
+        unsigned to = 0;
+        for (unsigned unit = 0; unit < 4; ++unit) {
+            const unsigned size = (index >> unit & 1u) | (index >> (unit + 4) & 1u) << 1;
+            for (unsigned b = 0; b < size; ++b)
+                orders.order[index][to++] = static_cast<std::uint8_t>(unit * 4 + b);
+        }
+        while (to < 16)
+            orders.order[index][to++] = 0x80; // pshufb writes zero
+    }
+    return orders;
+}();
+
+// Where a rule set's group patterns match in a block.
+struct GroupMatches
+{
+    __m128i patterns;  // per byte: 1 + the index of the longest pattern matching there, or 0
+    unsigned starts;   // a bit for each byte where a pattern matches
+    unsigned atLeast3; // where the longest is 3 bytes or more
+    unsigned atLeast4; // and 4 bytes
+
+    // The bytes after each of `taken` (a part of starts) that its pattern takes up; bits
+    // past 15 stand for bytes past the block.
+    unsigned coveredBy(unsigned taken) const
+    {
+        return (taken << 1) | ((taken & atLeast3) << 2) | ((taken & atLeast4) << 3);
+    }
+};
+
+class GroupFinder
+{
+public:
+    explicit GroupFinder(const std::vector<RuleSet::GroupPattern>& patterns)
+    {
+        for (std::size_t i = 0; i < patterns.size(); ++i) {
+            Prepared prepared{{}, patterns[i].size, _mm_set1_epi8(static_cast<char>(i + 1))};
+            for (std::size_t b = 0; b < patterns[i].size; ++b)
+                prepared.bytes[b] = _mm_set1_epi8(patterns[i].bytes[b]);
+            prepared_.push_back(prepared);
+            longest_ = std::max(longest_, patterns[i].size);
+        }
+    }
+
+    // Reads RuleSet::longestPattern() - 1 bytes past the block.
+    GroupMatches find(const char* p) const
+    {
+        __m128i at[RuleSet::GroupPattern::kMaxBytes];
+        for (std::size_t b = 0; b < longest_; ++b)
+            at[b] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + b));
+        __m128i patterns = _mm_setzero_si128();
+        __m128i atLeast3 = _mm_setzero_si128();
+        __m128i atLeast4 = _mm_setzero_si128();
+        for (const Prepared& pattern : prepared_) {
+            __m128i match = _mm_cmpeq_epi8(at[0], pattern.bytes[0]);
+            for (std::size_t b = 1; b < pattern.size; ++b)
+                match = _mm_and_si128(match, _mm_cmpeq_epi8(at[b], pattern.bytes[b]));
+            // Longer patterns have higher numbers: the maximum is the longest.
+            patterns = _mm_max_epu8(patterns, _mm_and_si128(match, pattern.number));
+            if (pattern.size >= 3)
+                atLeast3 = _mm_or_si128(atLeast3, match);
+            if (pattern.size >= 4)
+                atLeast4 = _mm_or_si128(atLeast4, match);
+        }
+        const unsigned none =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(patterns, _mm_setzero_si128())));
+        return {patterns, ~none & 0xFFFFu, static_cast<unsigned>(_mm_movemask_epi8(atLeast3)),
+                static_cast<unsigned>(_mm_movemask_epi8(atLeast4))};
+    }
+
+private:
+    struct Prepared
+    {
+        __m128i bytes[RuleSet::GroupPattern::kMaxBytes];
+        std::size_t size;
+        __m128i number;
+    };
+    std::vector<Prepared> prepared_;
+    std::size_t longest_ = 1;
+};
+
+#endif
+
+} // namespace viralon::detail
