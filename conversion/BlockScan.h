@@ -18,6 +18,74 @@ namespace viralon::detail {
 
 inline constexpr std::size_t kBlock = 16;
 
+// Where the group patterns of a rule set match in a block, a bit per byte; bits past the
+// block's end stand for bytes after it.
+struct GroupSpans
+{
+    std::uint64_t starts = 0;   // where a pattern matches
+    std::uint64_t atLeast3 = 0; // where the longest matching there is 3 bytes or more
+    std::uint64_t atLeast4 = 0; // and 4 bytes
+
+    // The bytes after each of `taken` (a part of starts) that its pattern takes up.
+    std::uint64_t coveredBy(std::uint64_t taken) const
+    {
+        return (taken << 1) | ((taken & atLeast3) << 2) | ((taken & atLeast4) << 3);
+    }
+};
+
+// Which bytes of a block take the steps for their character, and how: `taken` start a letter
+// combination, `covered` write nothing (taken up by a combination, or past the block's end).
+struct BlockPlan
+{
+    std::uint64_t starts; // a bit for each character of the block
+    std::size_t bytes;
+    std::uint64_t taken = 0;
+    std::uint64_t covered = 0;
+};
+
+// Takes the combinations of a block as the steps meet them, one after the other: a match is
+// taken unless an earlier taken one covers it. A combination that would reach past the block
+// ends the block before its first character, for the next block to take.
+inline void takeInOrder(const GroupSpans& spans, BlockPlan& plan)
+{
+    std::uint64_t taken = 0;
+    std::uint64_t covered = 0;
+    for (std::uint64_t left = spans.starts; left != 0; left &= left - 1) {
+        const auto at = static_cast<unsigned>(__builtin_ctzll(left));
+        if ((covered >> at & 1u) != 0)
+            continue;
+        const std::uint64_t cover = spans.coveredBy(std::uint64_t{1} << at);
+        if ((cover >> plan.bytes) != 0) {
+            const std::uint64_t before = (std::uint64_t{1} << at) - 1;
+            plan.bytes = at;
+            plan.starts &= before;
+            covered |= ~before;
+            break;
+        }
+        taken |= std::uint64_t{1} << at;
+        covered |= cover;
+    }
+    plan.taken = taken;
+    plan.covered = covered;
+}
+
+// The same, in the usual case at once. Text has few combinations and fewer that overlap: take
+// every match that no other one covers, and see whether that is what taking them in order
+// gives. It is when each taken one stays uncovered, each left-out one is covered by a taken
+// one, and none reaches past the block.
+inline void takeGroups(const GroupSpans& spans, BlockPlan& plan)
+{
+    const std::uint64_t taken = spans.starts & ~spans.coveredBy(spans.starts);
+    const std::uint64_t covered = spans.coveredBy(taken);
+    const std::uint64_t leftOut = spans.starts & ~taken;
+    if ((taken & covered) != 0 || (leftOut & ~covered) != 0 || (covered >> plan.bytes) != 0) {
+        takeInOrder(spans, plan);
+        return;
+    }
+    plan.taken = taken;
+    plan.covered = covered;
+}
+
 #if defined(__SSE2__)
 
 // Sixteen 16-bit values, one per byte of a block.
@@ -112,20 +180,11 @@ inline constexpr PackingOrders kPackingOrders = [] {
     return orders;
 }();
 
-// Where a rule set's group patterns match in a block.
+// Where a rule set's group patterns match in a block of 16 bytes.
 struct GroupMatches
 {
-    __m128i patterns;  // per byte: 1 + the index of the longest pattern matching there, or 0
-    unsigned starts;   // a bit for each byte where a pattern matches
-    unsigned atLeast3; // where the longest is 3 bytes or more
-    unsigned atLeast4; // and 4 bytes
-
-    // The bytes after each of `taken` (a part of starts) that its pattern takes up; bits
-    // past 15 stand for bytes past the block.
-    unsigned coveredBy(unsigned taken) const
-    {
-        return (taken << 1) | ((taken & atLeast3) << 2) | ((taken & atLeast4) << 3);
-    }
+    __m128i patterns; // per byte: 1 + the index of the longest pattern matching there, or 0
+    GroupSpans spans;
 };
 
 class GroupFinder
@@ -162,10 +221,11 @@ public:
             if (pattern.size >= 4)
                 atLeast4 = _mm_or_si128(atLeast4, match);
         }
-        const unsigned none =
+        const auto none =
             static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(patterns, _mm_setzero_si128())));
-        return {patterns, ~none & 0xFFFFu, static_cast<unsigned>(_mm_movemask_epi8(atLeast3)),
-                static_cast<unsigned>(_mm_movemask_epi8(atLeast4))};
+        return {patterns,
+                {~none & 0xFFFFu, static_cast<unsigned>(_mm_movemask_epi8(atLeast3)),
+                 static_cast<unsigned>(_mm_movemask_epi8(atLeast4))}};
     }
 
 private:

@@ -1,5 +1,6 @@
 #include "PassSteps.h"
 
+#include "AsciiBlocks.h"
 #include "BlockScan.h"
 #include "Utf8.h"
 
@@ -21,16 +22,6 @@ unsigned char byteAt(const char* p)
 {
     return static_cast<unsigned char>(*p);
 }
-
-// Which bytes of a block take the steps for their character, and how: `taken` start a letter
-// combination, `covered` write nothing (taken up by a combination, or past the block's end).
-struct BlockPlan
-{
-    unsigned starts; // a bit for each character of the block
-    unsigned taken = 0;
-    unsigned covered = 0;
-    std::size_t bytes = kBlock;
-};
 
 // The per-character steps with the variables that change per character held where the compiler
 // can keep them in registers. They go to the state whenever a rule needs it and at the end, so
@@ -57,6 +48,10 @@ public:
         const char* p = text_;
         while (position_ <= sourceLength_ && p < decidedEnd_) {
             // Most text is ASCII and two-byte characters: take it a block at a time.
+            if (asciiAt(p)) {
+                p = asciiRun(p);
+                continue;
+            }
             unsigned starts = 0;
             if (blockAt(p, starts)) {
                 p = blocks(p, starts);
@@ -132,6 +127,31 @@ private:
                utf8::detail::simpleBlockStarts(p, starts);
     }
 
+    // Whether the next 32 bytes are ASCII and the rule set has steps for such runs.
+    bool asciiAt(const char* p) const
+    {
+        constexpr auto kAsciiBlock = static_cast<std::ptrdiff_t>(AsciiBlocks::kBlock);
+        if (ascii_ == nullptr || decidedEnd_ - p < kAsciiBlock)
+            return false;
+        const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + kBlock));
+        return _mm_movemask_epi8(_mm_or_si128(first, second)) == 0;
+    }
+
+    // A run of ASCII blocks, 32 characters at a time.
+    const char* asciiRun(const char* p)
+    {
+        const AsciiBlocks::Run run = ascii_->convert(
+            p, decidedEnd_, end_, std::int64_t{sourceLength_} - position_ + 1, out_);
+        if (run.characters == 0)
+            return oneCharacter(p);
+        out_ = run.out;
+        position_ += run.characters;
+        currentChar_ = {run.lastStep, 1};
+        piece_ = slots_[run.lastSlot].piece();
+        return run.next;
+    }
+
     // A block read and planned: what each byte writes, and for packed writing the pieces
     // themselves.
     struct PreparedBlock
@@ -157,7 +177,8 @@ private:
             position_ += static_cast<std::int32_t>(
                 packing_ ? popCount(block.plan.starts) : utf8::detail::bitCount(block.plan.starts));
             const char* const next = block.at + block.plan.bytes;
-            if (!blockAt(next, starts)) {
+            // Back to the steps for ASCII runs where one starts.
+            if (asciiAt(next) || !blockAt(next, starts)) {
                 write(block);
                 finishBlocks(block);
                 return next;
@@ -172,11 +193,11 @@ private:
     {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
         block.at = p;
-        block.plan = BlockPlan{starts};
+        block.plan = BlockPlan{starts, kBlock};
         // A lead byte that ends the block goes with the next one. Half of all blocks of
         // Cyrillic end so, at random: no branch.
         const unsigned leadAtEnd = byteAt(p + kBlock - 1) >= 0xC0 ? 1 : 0;
-        block.plan.starts &= ~(leadAtEnd << (kBlock - 1));
+        block.plan.starts &= ~(std::uint64_t{leadAtEnd} << (kBlock - 1));
         block.plan.bytes = kBlock - leadAtEnd;
         BlockLanes slots = plainSlots(bytes);
         if constexpr (kCombinations)
@@ -258,7 +279,7 @@ private:
     // CurrentChar and Piece are those of the last step, since nothing reads them in between.
     void finishBlocks(const PreparedBlock& last)
     {
-        const unsigned steps = last.plan.starts & ~last.plan.covered;
+        const auto steps = static_cast<unsigned>(last.plan.starts & ~last.plan.covered);
         const auto at = static_cast<std::size_t>(31 - __builtin_clz(steps));
         const std::size_t length = byteAt(last.at + at) < 0x80 ? 1 : 2;
         currentChar_ = {last.at + at, length};
@@ -271,12 +292,11 @@ private:
     BlockLanes withCombinations(const char* p, BlockLanes slots, BlockPlan& plan) const
     {
         const GroupMatches matches = groups_.find(p);
-        if (!takeAtOnce(matches, plan))
-            takeInOrder(matches, plan);
+        takeGroups(matches.spans, plan);
         const __m128i zero = _mm_setzero_si128();
         const __m128i empty = _mm_set1_epi16(RuleSet::kEmptySlot);
-        const BlockLanes taken = maskLanes(plan.taken);
-        const BlockLanes covered = maskLanes(plan.covered);
+        const BlockLanes taken = maskLanes(static_cast<unsigned>(plan.taken));
+        const BlockLanes covered = maskLanes(static_cast<unsigned>(plan.covered));
         const auto half = [&](__m128i plain, __m128i pattern, __m128i isTaken, __m128i isCovered) {
             return select(isCovered, empty, select(isTaken, _mm_add_epi16(pattern, empty), plain));
         };
@@ -285,45 +305,6 @@ private:
             half(slots.high, _mm_unpackhi_epi8(matches.patterns, zero), taken.high, covered.high)};
     }
 
-    // Text has few combinations and fewer that overlap: take every match that no other one
-    // covers, and see whether that is what taking them one after the other would give. It is
-    // when each taken one stays uncovered, each left-out one is covered by a taken one, and
-    // none reaches past the block.
-    static bool takeAtOnce(const GroupMatches& matches, BlockPlan& plan)
-    {
-        const unsigned taken = matches.starts & ~matches.coveredBy(matches.starts);
-        const unsigned covered = matches.coveredBy(taken);
-        const unsigned leftOut = matches.starts & ~taken;
-        if ((taken & covered) != 0 || (leftOut & ~covered) != 0 || (covered >> plan.bytes) != 0)
-            return false;
-        plan.taken = taken;
-        plan.covered = covered;
-        return true;
-    }
-
-    // The same, one match after the other, as the steps meet them. A combination that would
-    // reach past the block ends it before its first character, for the next block to take.
-    static void takeInOrder(const GroupMatches& matches, BlockPlan& plan)
-    {
-        unsigned taken = 0;
-        unsigned covered = 0;
-        for (unsigned left = matches.starts; left != 0; left &= left - 1) {
-            const auto at = static_cast<unsigned>(__builtin_ctz(left));
-            if ((covered >> at & 1u) != 0)
-                continue;
-            const unsigned cover = matches.coveredBy(1u << at);
-            if ((cover >> plan.bytes) != 0) {
-                plan.bytes = at;
-                plan.starts &= (1u << at) - 1;
-                covered |= ~((1u << at) - 1) & 0xFFFFu;
-                break;
-            }
-            taken |= 1u << at;
-            covered |= cover;
-        }
-        plan.taken = taken;
-        plan.covered = covered;
-    }
 #else
     bool blockAt(const char*, unsigned&) const
     {
@@ -342,6 +323,7 @@ private:
 #if defined(__SSE2__)
     const bool packing_ = units_ != nullptr && hasPackingInstructions();
 #endif
+    const AsciiBlocks* const ascii_ = rules_.asciiBlocks();
     const bool blocks_ = !kCombinations || !rules_.groupPatterns().empty();
     const std::ptrdiff_t blockReach_ =
         static_cast<std::ptrdiff_t>(kBlock + rules_.longestPattern() - 1);

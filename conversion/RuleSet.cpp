@@ -1,5 +1,6 @@
 #include "RuleSet.h"
 
+#include "AsciiBlocks.h"
 #include "Utf8.h"
 
 #include <algorithm>
@@ -43,6 +44,14 @@ RuleSet::RuleSet(std::span<const PlainRule> plainRules,
     addCombinations(combinationRules);
     addGroupPatterns(combinationRules);
     packUnits();
+    auto asciiBlocks = std::make_shared<const detail::AsciiBlocks>(*this);
+    if (asciiBlocks->usable())
+        asciiBlocks_ = std::move(asciiBlocks);
+}
+
+const detail::AsciiBlocks* RuleSet::asciiBlocks() const
+{
+    return asciiBlocks_.get();
 }
 
 void RuleSet::packUnits()

@@ -5,11 +5,16 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string_view>
 #include <vector>
 
 namespace viralon {
+
+namespace detail {
+class AsciiBlocks;
+}
 
 // One input character (a Unicode code point) and the piece it gives.
 struct PlainRule
@@ -109,6 +114,10 @@ public:
     // Bytes of the longest pattern, 1 when there are none.
     std::size_t longestPattern() const { return longestPattern_; }
 
+    // The steps for runs of ASCII 32 characters at a time, where the rule set and the core
+    // allow them; else null.
+    const detail::AsciiBlocks* asciiBlocks() const;
+
     std::size_t plainRuleCount() const { return plainRuleCount_; }
     std::size_t combinationRuleCount() const { return combinations_.size(); }
 
@@ -150,6 +159,7 @@ private:
     std::vector<Combination> combinations_; // grouped by first character, in given order
     std::vector<std::uint8_t> triggers_;    // per character: its row of followers_, 0 for none
     std::vector<std::uint8_t> followers_;   // 256 a row: the bytes that may follow
+    std::shared_ptr<const detail::AsciiBlocks> asciiBlocks_;
     std::vector<GroupPattern> patterns_;
     std::size_t longestPattern_ = 1;
     std::size_t plainRuleCount_ = 0;

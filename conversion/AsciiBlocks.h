@@ -1,0 +1,75 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace viralon {
+class RuleSet;
+}
+
+namespace viralon::detail {
+
+// The steps for long runs of ASCII text, 32 characters at a time, on x86 cores with AVX2: each
+// character's piece is looked up in registers (pshufb on rows of 16 characters), letter
+// combinations are found by their byte patterns, and the pieces are packed and stored 16
+// bytes at a time. It serves rule sets whose ASCII pieces are one or two bytes (the second not
+// NUL) and whose combinations, all of ASCII, give no more bytes than their group has: then
+// each byte of a group writes at most one byte of the group's piece.
+class AsciiBlocks
+{
+public:
+    static constexpr std::size_t kBlock = 32;
+
+    explicit AsciiBlocks(const RuleSet& rules);
+
+    // Whether the rule set fits and the core has the instructions.
+    bool usable() const { return usable_; }
+
+    struct Run
+    {
+        const char* next = nullptr; // where the first character after the run starts
+        char* out = nullptr;        // one past the last byte written
+        std::int32_t characters = 0;
+        const char* lastStep = nullptr; // the last step's CurrentChar (one byte)
+        std::uint16_t lastSlot = 0;     // the slot of its Piece
+    };
+
+    // Converts the blocks from `p` on while a whole block is ASCII, starts before
+    // `decidedEnd`, leaves room to read the longest pattern's bytes before `textEnd`, and
+    // holds no more than `maxCharacters` characters in all. Writes to `out` with 16 bytes of
+    // slack. A run may take no block at all (then characters is 0).
+    Run convert(const char* p, const char* decidedEnd, const char* textEnd,
+                std::int64_t maxCharacters, char* out) const;
+
+    // The parts of the tables, for the vector code.
+    struct Pattern
+    {
+        std::array<std::uint8_t, 3> bytes{};
+        std::size_t size = 0;
+    };
+    struct Tables
+    {
+        // Rows of 16 characters whose pieces are looked up (the others are themselves):
+        // their first and second bytes, 0 for a piece of one byte.
+        std::vector<unsigned> lookupRows;
+        alignas(16) std::uint8_t first[8][16]{};
+        alignas(16) std::uint8_t second[8][16]{};
+        alignas(16) std::uint8_t rowLooked[16]{}; // by the high nibble: 0xFF if looked up
+        std::vector<Pattern> patterns;            // RuleSet::groupPatterns, in order
+        // By 1 + pattern index: the byte its group's k-th byte writes, and 0xFF where it
+        // writes nothing.
+        alignas(16) std::uint8_t groupByte[3][16]{};
+        alignas(16) std::uint8_t groupSilent[3][16]{};
+        std::size_t longestPattern = 1;
+    };
+
+private:
+    bool build(const RuleSet& rules);
+
+    Tables tables_;
+    bool usable_ = false;
+};
+
+} // namespace viralon::detail
