@@ -11,6 +11,20 @@ class RuleSet;
 
 namespace viralon::detail {
 
+// The pieces of the ASCII characters in eight rows of 16, for lookups in vector registers: a
+// piece's first byte and its second (0 for a piece of one byte). Rows whose characters are all
+// themselves are left out of the lookups.
+struct AsciiRows
+{
+    std::vector<unsigned> lookupRows;
+    alignas(16) std::uint8_t first[8][16]{};
+    alignas(16) std::uint8_t second[8][16]{};
+    alignas(16) std::uint8_t rowLooked[16]{}; // by the high nibble: 0xFF if looked up
+};
+
+// False when some ASCII piece is longer than two bytes or has NUL for its second byte.
+bool buildAsciiRows(const RuleSet& rules, AsciiRows& rows);
+
 // The steps for long runs of ASCII text, 32 characters at a time, on x86 cores with AVX2: each
 // character's piece is looked up in registers (pshufb on rows of 16 characters), letter
 // combinations are found by their byte patterns, and the pieces are packed and stored 16
@@ -51,13 +65,18 @@ public:
     };
     struct Tables
     {
-        // Rows of 16 characters whose pieces are looked up (the others are themselves):
-        // their first and second bytes, 0 for a piece of one byte.
-        std::vector<unsigned> lookupRows;
-        alignas(16) std::uint8_t first[8][16]{};
-        alignas(16) std::uint8_t second[8][16]{};
-        alignas(16) std::uint8_t rowLooked[16]{}; // by the high nibble: 0xFF if looked up
-        std::vector<Pattern> patterns;            // RuleSet::groupPatterns, in order
+        AsciiRows ascii;
+        std::vector<Pattern> patterns; // RuleSet::groupPatterns, in order
+        // Patterns found by nibbles: pattern k is bit k % 8 of set k / 8. For byte j of a
+        // pattern, the bits of the patterns whose byte j has a given low (high) nibble; all
+        // of them past a pattern's end.
+        std::size_t patternSets = 0;
+        alignas(16) std::uint8_t lowNibble[2][3][16]{};
+        alignas(16) std::uint8_t highNibble[2][3][16]{};
+        // 1 + the pattern of a set's highest bit, by the low and the high nibble of the bits.
+        alignas(16) std::uint8_t highestLow[2][16]{};
+        alignas(16) std::uint8_t highestHigh[2][16]{};
+        std::uint8_t threeByteBits[2]{}; // the patterns of three bytes
         // By 1 + pattern index: the byte its group's k-th byte writes, and 0xFF where it
         // writes nothing.
         alignas(16) std::uint8_t groupByte[3][16]{};
@@ -67,6 +86,7 @@ public:
 
 private:
     bool build(const RuleSet& rules);
+    void buildNibbleTables();
 
     Tables tables_;
     bool usable_ = false;

@@ -2,6 +2,7 @@
 
 #include "AsciiBlocks.h"
 #include "BlockScan.h"
+#include "TwoByteBlocks.h"
 #include "Utf8.h"
 
 #include <algorithm>
@@ -48,6 +49,13 @@ public:
         const char* p = text_;
         while (position_ <= sourceLength_ && p < decidedEnd_) {
             // Most text is ASCII and two-byte characters: take it a block at a time.
+            if (twoByte_ != nullptr) {
+                const char* const after = twoByteRun(p);
+                if (after != p) {
+                    p = after;
+                    continue;
+                }
+            }
             if (asciiAt(p)) {
                 p = asciiRun(p);
                 continue;
@@ -152,6 +160,21 @@ private:
         return run.next;
     }
 
+    // A run of blocks of ASCII and two-byte characters, 32 bytes at a time; `p` where
+    // there is none.
+    const char* twoByteRun(const char* p)
+    {
+        const TwoByteBlocks::Run run = twoByte_->convert(
+            p, decidedEnd_, end_, std::int64_t{sourceLength_} - position_ + 1, out_);
+        if (run.characters == 0)
+            return p;
+        out_ = run.out;
+        position_ += run.characters;
+        currentChar_ = {run.lastStep, run.lastLength};
+        piece_ = slots_[run.lastSlot].piece();
+        return run.next;
+    }
+
     // A block read and planned: what each byte writes, and for packed writing the pieces
     // themselves.
     struct PreparedBlock
@@ -177,8 +200,8 @@ private:
             position_ += static_cast<std::int32_t>(
                 packing_ ? popCount(block.plan.starts) : utf8::detail::bitCount(block.plan.starts));
             const char* const next = block.at + block.plan.bytes;
-            // Back to the steps for ASCII runs where one starts.
-            if (asciiAt(next) || !blockAt(next, starts)) {
+            // Back to the steps for runs of 32 bytes where one may start.
+            if (twoByte_ != nullptr || asciiAt(next) || !blockAt(next, starts)) {
                 write(block);
                 finishBlocks(block);
                 return next;
@@ -324,6 +347,7 @@ private:
     const bool packing_ = units_ != nullptr && hasPackingInstructions();
 #endif
     const AsciiBlocks* const ascii_ = rules_.asciiBlocks();
+    const TwoByteBlocks* const twoByte_ = rules_.twoByteBlocks();
     const bool blocks_ = !kCombinations || !rules_.groupPatterns().empty();
     const std::ptrdiff_t blockReach_ =
         static_cast<std::ptrdiff_t>(kBlock + rules_.longestPattern() - 1);

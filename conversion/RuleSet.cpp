@@ -1,6 +1,7 @@
 #include "RuleSet.h"
 
 #include "AsciiBlocks.h"
+#include "TwoByteBlocks.h"
 #include "Utf8.h"
 
 #include <algorithm>
@@ -47,6 +48,14 @@ RuleSet::RuleSet(std::span<const PlainRule> plainRules,
     auto asciiBlocks = std::make_shared<const detail::AsciiBlocks>(*this);
     if (asciiBlocks->usable())
         asciiBlocks_ = std::move(asciiBlocks);
+    auto twoByteBlocks = std::make_shared<const detail::TwoByteBlocks>(*this);
+    if (twoByteBlocks->usable())
+        twoByteBlocks_ = std::move(twoByteBlocks);
+}
+
+const detail::TwoByteBlocks* RuleSet::twoByteBlocks() const
+{
+    return twoByteBlocks_.get();
 }
 
 const detail::AsciiBlocks* RuleSet::asciiBlocks() const

@@ -14,7 +14,8 @@ namespace viralon {
 
 namespace detail {
 class AsciiBlocks;
-}
+class TwoByteBlocks;
+} // namespace detail
 
 // One input character (a Unicode code point) and the piece it gives.
 struct PlainRule
@@ -117,6 +118,8 @@ public:
     // The steps for runs of ASCII 32 characters at a time, where the rule set and the core
     // allow them; else null.
     const detail::AsciiBlocks* asciiBlocks() const;
+    // The same for runs of ASCII and two-byte characters, for rule sets without combinations.
+    const detail::TwoByteBlocks* twoByteBlocks() const;
 
     std::size_t plainRuleCount() const { return plainRuleCount_; }
     std::size_t combinationRuleCount() const { return combinations_.size(); }
@@ -160,6 +163,7 @@ private:
     std::vector<std::uint8_t> triggers_;    // per character: its row of followers_, 0 for none
     std::vector<std::uint8_t> followers_;   // 256 a row: the bytes that may follow
     std::shared_ptr<const detail::AsciiBlocks> asciiBlocks_;
+    std::shared_ptr<const detail::TwoByteBlocks> twoByteBlocks_;
     std::vector<GroupPattern> patterns_;
     std::size_t longestPattern_ = 1;
     std::size_t plainRuleCount_ = 0;

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "AsciiBlocks.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace viralon {
+class RuleSet;
+}
+
+namespace viralon::detail {
+
+// The steps for long runs of text made of ASCII and two-byte characters (Cyrillic among
+// them), 32 bytes at a time, on x86 cores with AVX2. Each byte becomes a lane of up to two
+// output bytes: an ASCII character's piece is looked up by its code, a two-byte character's
+// by its second byte under one of at most two first bytes that the rule set names characters
+// under (0xD0 and 0xD1 for Russian), and the characters under any other first byte are
+// themselves. The lanes are then packed and stored 16 bytes at a time. It serves rule sets
+// without letter combinations whose pieces are up to two bytes for ASCII and up to four for
+// two-byte characters, with no NUL where a lane's second byte goes.
+class TwoByteBlocks
+{
+public:
+    static constexpr std::size_t kBlock = 32;
+
+    explicit TwoByteBlocks(const RuleSet& rules);
+
+    bool usable() const { return usable_; }
+
+    struct Run
+    {
+        const char* next = nullptr; // where the first character after the run starts
+        char* out = nullptr;        // one past the last byte written
+        std::int32_t characters = 0;
+        const char* lastStep = nullptr; // the last step's CurrentChar
+        std::size_t lastLength = 0;     // its bytes
+        std::uint16_t lastSlot = 0;     // the slot of its Piece (its code point)
+    };
+
+    // Converts the blocks from `p` on while a block holds only such characters, starts before
+    // `decidedEnd`, lies before `textEnd`, and no more than `maxCharacters` characters are
+    // taken in all. Writes to `out` with 16 bytes of slack. May take no block at all.
+    Run convert(const char* p, const char* decidedEnd, const char* textEnd,
+                std::int64_t maxCharacters, char* out) const;
+
+    struct Tables
+    {
+        AsciiRows ascii;
+        // By a first byte's low five bits, split by their bit 4: 0 for first bytes whose
+        // characters are all themselves, 1 or 2 for the looked-up ones, 0xFF for none of these.
+        alignas(16) std::uint8_t leadClass[2][16]{};
+        // By (class - 1) * 64 + the second byte's low six bits, in eight rows of 16: the two
+        // bytes the second byte's lane writes, and those the first byte's lane writes (for
+        // pieces of three or four bytes).
+        alignas(16) std::uint8_t tailFirst[8][16]{};
+        alignas(16) std::uint8_t tailSecond[8][16]{};
+        alignas(16) std::uint8_t headFirst[8][16]{};
+        alignas(16) std::uint8_t headSecond[8][16]{};
+        bool longPieces = false; // some piece has three or four bytes
+    };
+
+private:
+    bool build(const RuleSet& rules);
+    bool addLead(const RuleSet& rules, unsigned lead, std::uint8_t& looked);
+
+    Tables tables_;
+    bool usable_ = false;
+};
+
+} // namespace viralon::detail
