@@ -6,12 +6,20 @@
 #include "Utf8.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstring>
 
 namespace viralon::detail {
 
 namespace {
+
+std::atomic<VectorPaths> gVectorPaths{VectorPaths::Avx2};
+
+bool allowed(VectorPaths paths)
+{
+    return gVectorPaths.load(std::memory_order_relaxed) >= paths;
+}
 
 // Every piece the rule set gives starts a 16-byte slot: copy the whole slot in one move and
 // let the next piece overwrite what lies past this one.
@@ -344,11 +352,14 @@ private:
     const RuleSet::PieceSlot* const slots_;
     const std::uint32_t* const units_;
 #if defined(__SSE2__)
-    const bool packing_ = units_ != nullptr && hasPackingInstructions();
+    const bool packing_ =
+        units_ != nullptr && hasPackingInstructions() && allowed(VectorPaths::Ssse3);
 #endif
-    const AsciiBlocks* const ascii_ = rules_.asciiBlocks();
-    const TwoByteBlocks* const twoByte_ = rules_.twoByteBlocks();
-    const bool blocks_ = !kCombinations || !rules_.groupPatterns().empty();
+    const AsciiBlocks* const ascii_ = allowed(VectorPaths::Avx2) ? rules_.asciiBlocks() : nullptr;
+    const TwoByteBlocks* const twoByte_ =
+        allowed(VectorPaths::Avx2) ? rules_.twoByteBlocks() : nullptr;
+    const bool blocks_ =
+        allowed(VectorPaths::Sse2) && (!kCombinations || !rules_.groupPatterns().empty());
     const std::ptrdiff_t blockReach_ =
         static_cast<std::ptrdiff_t>(kBlock + rules_.longestPattern() - 1);
     const std::uint8_t* const triggers_;
@@ -375,6 +386,11 @@ bool hasPackingInstructions()
     return has;
 }
 #endif
+
+void limitVectorPaths(VectorPaths highest)
+{
+    gVectorPaths.store(highest, std::memory_order_relaxed);
+}
 
 std::size_t outputBound(const ConversionState& state, const RuleSet& rules)
 {

@@ -7,6 +7,17 @@
 
 namespace viralon::detail {
 
+// The vector paths the steps may take: by default the best the core has. Each gives exactly
+// the result of the steps taken one character at a time; tests take each in turn.
+enum class VectorPaths
+{
+    None,  // one character at a time
+    Sse2,  // 16-byte blocks
+    Ssse3, // and pieces packed with pshufb
+    Avx2,  // and runs of 32 bytes
+};
+void limitVectorPaths(VectorPaths highest);
+
 // Bytes of output the steps may write for the current SourceText, slack included.
 std::size_t outputBound(const ConversionState& state, const RuleSet& rules);
 

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <string_view>
+#include <vector>
 
 namespace viralon::testing {
 
@@ -23,6 +24,39 @@ std::string randomText(std::mt19937& random, std::size_t characters)
             text += static_cast<char>(0x20 + random() % 0x5F); // any printable ASCII
         else
             text += kPieces[random() % kPieces.size()];
+    }
+    return text;
+}
+
+std::string randomProse(std::mt19937& random, std::size_t words)
+{
+    static const std::vector<std::string> kWords = {
+        "Съешь",  "же",   "ещё",  "этих",   "мягких",   "французских", "булок,", "да",
+        "выпей",  "чаю.", "Щука", "ЧАЙ",    "Ёжик",     "schast`e",    "SHCHI",  "borschh",
+        "Tsar",   "yuan", "YAMA", "Sem`ya", "Ghbdtn,",  "vbh!",        "[ok]",   "—",
+        "«ёлка»", "😀",    "漢字", "\xFF",   "\xE2\x82", "\xD0",        "\t",     "\n",
+        "42",     "C",    "c",    "sh",     "s",        "h",           "SCH",    "S"};
+    std::string text;
+    for (std::size_t i = 0; i < words; ++i) {
+        text += kWords[random() % kWords.size()];
+        if (random() % 4 != 0)
+            text += ' ';
+    }
+    return text;
+}
+
+std::string randomLatinProse(std::mt19937& random, std::size_t words)
+{
+    static const std::vector<std::string> kWords = {
+        "shchi", "borsch", "Schast`e", "SCHUKA", "tsar`", "Tsar`", "TSAR`",  "chai", "CHAI",
+        "yama",  "YAMA",   "Yama",     "yuan",   "tsch",  "tsh",   "schsch", "sssh", "yay",
+        "ssch",  "cH",     "Sh",       "sC",     "c",     "C",     "s",      "y",    "t",
+        "h",     "e`",     "[ok]",     "42,",    "vot.",  "\t",    "\n",     "—",    "ё"};
+    std::string text;
+    for (std::size_t i = 0; i < words; ++i) {
+        text += kWords[random() % (kWords.size() - (random() % 50 == 0 ? 0 : 2))];
+        if (random() % 5 != 0)
+            text += ' ';
     }
     return text;
 }

@@ -6,13 +6,16 @@
 #include "CodePoints.h"
 #include "ConversionPass.h"
 #include "ExpectedTables.h"
+#include "PassSteps.h"
 #include "RandomText.h"
 #include "StringTextField.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
+#include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using namespace viralon;
@@ -120,31 +123,45 @@ void PrintTo(const RuleSetCase& c, std::ostream* os)
     *os << c.name;
 }
 
-// Prose-like text: long runs of Cyrillic and Latin words, so that whole blocks of one- and
-// two-byte characters occur, broken by longer characters and malformed bytes at any offset.
-std::string randomProse(std::mt19937& random, std::size_t words)
+} // namespace
+
+// Names the vector paths in test names and failure messages.
+namespace viralon::detail {
+
+void PrintTo(VectorPaths paths, std::ostream* os)
 {
-    static const std::vector<std::string> kWords = {
-        "Съешь",  "же",   "ещё",  "этих",   "мягких",   "французских", "булок,", "да",
-        "выпей",  "чаю.", "Щука", "ЧАЙ",    "Ёжик",     "schast`e",    "SHCHI",  "borschh",
-        "Tsar",   "yuan", "YAMA", "Sem`ya", "Ghbdtn,",  "vbh!",        "[ok]",   "—",
-        "«ёлка»", "😀",    "漢字", "\xFF",   "\xE2\x82", "\xD0",        "\t",     "\n",
-        "42",     "C",    "c",    "sh",     "s",        "h",           "SCH",    "S"};
-    std::string text;
-    for (std::size_t i = 0; i < words; ++i) {
-        text += kWords[random() % kWords.size()];
-        if (random() % 4 != 0)
-            text += ' ';
+    switch (paths) {
+    case VectorPaths::None:
+        *os << "Scalar";
+        return;
+    case VectorPaths::Sse2:
+        *os << "Sse2";
+        return;
+    case VectorPaths::Ssse3:
+        *os << "Ssse3";
+        return;
+    case VectorPaths::Avx2:
+        *os << "Avx2";
+        return;
     }
-    return text;
 }
 
-class AgainstReference : public ::testing::TestWithParam<RuleSetCase>
+} // namespace viralon::detail
+
+namespace {
+
+// A fixture that runs each case with the vector paths the parameter allows, the best the core
+// has down to one character at a time: each must agree with the reference.
+class AgainstReference
+    : public ::testing::TestWithParam<std::tuple<RuleSetCase, detail::VectorPaths>>
 {
 protected:
+    void SetUp() override { detail::limitVectorPaths(std::get<1>(GetParam())); }
+    void TearDown() override { detail::limitVectorPaths(detail::VectorPaths::Avx2); }
+
     void expectSame(const std::string& text)
     {
-        const RuleSetCase& c = GetParam();
+        const RuleSetCase& c = std::get<0>(GetParam());
         const auto combos = c.combinations ? latinToCyrillicCombinations()
                                            : std::vector<std::pair<std::string, std::string>>{};
         const ReferenceResult expected = referencePass(text, c.table(), combos);
@@ -175,6 +192,32 @@ TEST_P(AgainstReference, randomCharacters)
         expectSame(randomText(random, 1 + random() % 3000));
 }
 
+TEST_P(AgainstReference, latinProse)
+{
+    std::mt19937 random(25);
+    for (int round = 0; round < 30; ++round)
+        expectSame(randomLatinProse(random, 1 + random() % 3000));
+}
+
+// Every offset of a long character, a combination or a character the rule sets leave alone,
+// against the 16- and 32-byte blocks the pass reads, in runs of ASCII and of Cyrillic.
+TEST_P(AgainstReference, everyOffsetInLongRuns)
+{
+    const std::string ascii(100, 'a');
+    std::string cyrillic;
+    for (int i = 0; i < 50; ++i)
+        cyrillic += "я";
+    const std::vector<std::string> odd = {
+        "—", "\xFF", "\xD0", "sch", "SCH", "tsh", "ts", "ya", "Щ", "«", std::string(1, '\0'), "ё"};
+    for (const std::string& character : odd) {
+        for (std::size_t offset = 0; offset < 70; ++offset) {
+            expectSame(ascii.substr(0, offset) + character + ascii);
+            expectSame(cyrillic.substr(0, 2 * (offset % 40)) + std::string(offset % 2, 'x') +
+                       character + cyrillic);
+        }
+    }
+}
+
 // Every offset of a long character or a combination against the 16-byte blocks the pass reads.
 TEST_P(AgainstReference, everyOffsetOfAnAwkwardCharacter)
 {
@@ -187,11 +230,25 @@ TEST_P(AgainstReference, everyOffsetOfAnAwkwardCharacter)
     }
 }
 
+std::string pathName(detail::VectorPaths paths)
+{
+    std::ostringstream name;
+    detail::PrintTo(paths, &name);
+    return name.str();
+}
+
 INSTANTIATE_TEST_SUITE_P(
     RuleSets, AgainstReference,
-    ::testing::Values(RuleSetCase{"CyrillicToLatin", CyrillicToLatin, cyrillicToLatinTable, false},
-                      RuleSetCase{"LatinToCyrillic", LatinToCyrillic, latinToCyrillicTable, true},
-                      RuleSetCase{"LayoutSwap", LayoutSwap, layoutSwapTable, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    ::testing::Combine(::testing::Values(RuleSetCase{"CyrillicToLatin", CyrillicToLatin,
+                                                     cyrillicToLatinTable, false},
+                                         RuleSetCase{"LatinToCyrillic", LatinToCyrillic,
+                                                     latinToCyrillicTable, true},
+                                         RuleSetCase{"LayoutSwap", LayoutSwap, layoutSwapTable,
+                                                     false}),
+                       ::testing::Values(detail::VectorPaths::Avx2, detail::VectorPaths::Ssse3,
+                                         detail::VectorPaths::Sse2, detail::VectorPaths::None)),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param).name) + pathName(std::get<1>(info.param));
+    });
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "CodePoints.h"
 #include "ConversionPass.h"
+#include "PassSteps.h"
 #include "RandomText.h"
 
 #include <gtest/gtest.h>
@@ -84,6 +85,29 @@ TEST_P(Streaming, randomSplitsOfALongTextGiveTheWholeResult)
         for (std::size_t at = 0; at < text.size(); at += 1 + random() % (round == 0 ? 3 : 5000))
             cuts.push_back(at);
         ASSERT_TEXT_EQ(whole, convertInPieces(text, rules, cuts)) << "round " << round;
+    }
+}
+
+// Chunk boundaries fall anywhere in the runs the vector paths take 32 bytes at a time, and
+// the steps bound them by the bytes a chunk decides: prose in random pieces on the fastest
+// paths gives what the whole text gives one character at a time.
+TEST_P(Streaming, proseInRandomPiecesOnTheFastPathsGivesTheSteps)
+{
+    const RuleSet& rules = GetParam().rules();
+    std::mt19937 random(13);
+    std::string text;
+    for (int part = 0; part < 20; ++part) {
+        text += part % 2 == 0 ? viralon::testing::randomLatinProse(random, 2000)
+                              : viralon::testing::randomProse(random, 2000);
+    }
+    detail::limitVectorPaths(detail::VectorPaths::None);
+    const std::string stepByStep = convertText(text, rules);
+    detail::limitVectorPaths(detail::VectorPaths::Avx2);
+    for (int round = 0; round < 5; ++round) {
+        std::vector<std::size_t> cuts;
+        for (std::size_t at = 0; at < text.size(); at += 1 + random() % (round == 0 ? 40 : 9000))
+            cuts.push_back(at);
+        ASSERT_TEXT_EQ(stepByStep, convertInPieces(text, rules, cuts)) << "round " << round;
     }
 }
 
