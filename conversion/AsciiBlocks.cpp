@@ -118,11 +118,6 @@ namespace {
 
 using namespace avx2;
 
-VIRALON_AVX2 __m256i is(__m256i bytes, std::uint8_t byte)
-{
-    return _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(static_cast<char>(byte)));
-}
-
 struct Matches
 {
     __m256i patterns; // 1 + the index of the longest pattern matching at each byte, or 0
@@ -239,6 +234,11 @@ convertBlocks(const AsciiBlocks::Tables& tables, const char* p, const char* deci
     if (!blockFits(p))
         return {p, out};
     Loaded<kReach> loaded = loadAt<kReach>(p);
+    // Each block is written only once the next one is worked out: a load does not pass a
+    // store whose address is still being worked out, and a block's stores wait on all of its
+    // work, so writing at once would hold up everything the next block reads.
+    Lanes pending{};
+    bool havePending = false;
     for (;;) {
         if (_mm256_movemask_epi8(loaded.at[0]) != 0)
             break;
@@ -265,15 +265,18 @@ convertBlocks(const AsciiBlocks::Tables& tables, const char* p, const char* deci
             asm volatile("");
             p += plan.bytes;
         }
-        // The next block is read before this one is written: a load does not pass a store
-        // whose address is still being worked out.
         const bool more = blockFits(p);
         if (more)
             loaded = loadAt<kReach>(p);
-        out = writeLanes(lanes, out);
+        if (havePending)
+            out = writeLanes(pending, out);
+        pending = lanes;
+        havePending = true;
         if (!more)
             break;
     }
+    if (havePending)
+        out = writeLanes(pending, out);
     run.next = p;
     run.out = out;
     if (run.characters > 0) {

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstring>
+#include <optional>
 
 namespace viralon::detail {
 
@@ -39,16 +40,13 @@ unsigned char byteAt(const char* p)
 template <bool kCombinations> class Steps
 {
 public:
-    Steps(ConversionState& state, const RuleSet& rules, char* out, std::size_t decidedBytes)
+    Steps(ConversionState& state, const RuleSet& rules, char* out, std::string_view text,
+          std::size_t decidedBytes)
         : state_(state), rules_(rules), slots_(rules.pieceSlots()), units_(rules.pieceUnits()),
-          triggers_(rules.triggers()), followers_(rules.followers()),
-          text_(state.SourceText.c_str()), end_(text_ + state.SourceText.size()),
-          decidedEnd_(text_ + decidedBytes), out_(out), sourceLength_(state.SourceLength),
-          position_(state.Position), currentChar_(state.CurrentChar), piece_(state.Piece)
-#if defined(__SSE2__)
-          ,
-          groups_(rules.groupPatterns())
-#endif
+          triggers_(rules.triggers()), followers_(rules.followers()), text_(text.data()),
+          end_(text_ + text.size()), decidedEnd_(text_ + decidedBytes), out_(out),
+          sourceLength_(state.SourceLength), position_(state.Position),
+          currentChar_(state.CurrentChar), piece_(state.Piece)
     {
     }
 
@@ -322,7 +320,10 @@ private:
     // byte, nothing for the bytes it takes up.
     BlockLanes withCombinations(const char* p, BlockLanes slots, BlockPlan& plan) const
     {
-        const GroupMatches matches = groups_.find(p);
+        // Made on first use: most calls of the steps on Latin text never need it.
+        if (!groups_)
+            groups_.emplace(rules_.groupPatterns());
+        const GroupMatches matches = groups_->find(p);
         takeGroups(matches.spans, plan);
         const __m128i zero = _mm_setzero_si128();
         const __m128i empty = _mm_set1_epi16(RuleSet::kEmptySlot);
@@ -373,7 +374,7 @@ private:
     std::string_view currentChar_;
     std::string_view piece_;
 #if defined(__SSE2__)
-    GroupFinder groups_;
+    mutable std::optional<GroupFinder> groups_;
 #endif
 };
 
@@ -400,10 +401,16 @@ std::size_t outputBound(const ConversionState& state, const RuleSet& rules)
 StepsEnd runCharacterSteps(ConversionState& state, const RuleSet& rules, char* out,
                            std::size_t decidedBytes)
 {
-    decidedBytes = std::min(decidedBytes, state.SourceText.size());
+    return runCharacterSteps(state, rules, out, decidedBytes, state.SourceText);
+}
+
+StepsEnd runCharacterSteps(ConversionState& state, const RuleSet& rules, char* out,
+                           std::size_t decidedBytes, std::string_view text)
+{
+    decidedBytes = std::min(decidedBytes, text.size());
     if (rules.hasCombinations())
-        return Steps<true>(state, rules, out, decidedBytes).run();
-    return Steps<false>(state, rules, out, decidedBytes).run();
+        return Steps<true>(state, rules, out, text, decidedBytes).run();
+    return Steps<false>(state, rules, out, text, decidedBytes).run();
 }
 
 } // namespace viralon::detail

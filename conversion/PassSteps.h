@@ -4,6 +4,7 @@
 #include "RuleSet.h"
 
 #include <cstddef>
+#include <string_view>
 
 namespace viralon::detail {
 
@@ -34,5 +35,12 @@ struct StepsEnd
 // which lets a caller bound them by bytes without counting characters first.
 StepsEnd runCharacterSteps(ConversionState& state, const RuleSet& rules, char* out,
                            std::size_t decidedBytes = static_cast<std::size_t>(-1));
+
+// The same over `text` in place of SourceText, which is left alone: for a caller that has the
+// text in a buffer of its own and would otherwise copy it. The steps read a byte past a
+// character that ends the text, so unless `text` is followed by a readable byte,
+// `decidedBytes` must leave the last few bytes (those a combination may look at) undecided.
+StepsEnd runCharacterSteps(ConversionState& state, const RuleSet& rules, char* out,
+                           std::size_t decidedBytes, std::string_view text);
 
 } // namespace viralon::detail

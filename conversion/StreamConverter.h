@@ -25,6 +25,8 @@ public:
 
 private:
     void convertSlice(std::string_view slice, bool atEnd);
+    // The steps over `text` up to byte `decided`; returns where they stopped.
+    std::size_t runSteps(std::string_view text, std::size_t decided);
     void reserveOutput(std::size_t inputBytes);
 
     const RuleSet& rules_;

@@ -206,6 +206,11 @@ convertBlocks(const TwoByteBlocks::Tables& tables, const char* p, const char* de
     Shape last{};
     const char* lastAt = p;
     __m256i bytes = loadBlock(p);
+    // Each block is written only once the next one is worked out: a load does not pass a
+    // store whose address is still being worked out, and a block's stores wait on all of its
+    // work, so writing at once would hold up everything the next block reads.
+    Lanes pending{};
+    bool havePending = false;
     for (;;) {
         const Shape shape = shapeOf(bytes);
         Lanes lanes;
@@ -215,15 +220,18 @@ convertBlocks(const TwoByteBlocks::Tables& tables, const char* p, const char* de
         last = shape;
         lastAt = p;
         p += shape.bytes;
-        // The next block is read before this one is written: a load does not pass a store
-        // whose address is still being worked out.
         const bool more = blockFits(p);
         if (more)
             bytes = loadBlock(p);
-        out = writeLanes(lanes, out);
+        if (havePending)
+            out = writeLanes(pending, out);
+        pending = lanes;
+        havePending = true;
         if (!more)
             break;
     }
+    if (havePending)
+        out = writeLanes(pending, out);
     run.next = p;
     run.out = out;
     if (run.characters > 0) {

@@ -1,7 +1,9 @@
 // Random bytes and a random rule set: converting in random chunks equals converting whole, the
-// pass on a field gives the same, and every character no rule can name (beyond the rule
+// fastest vector paths give what one character at a time gives, the pass on a field gives the
+// same, and every character no rule can name (beyond the rule
 // tables, or a malformed byte) comes back unchanged and in order.
 #include "ConversionPass.h"
+#include "PassSteps.h"
 #include "StringTextField.h"
 #include "Utf8.h"
 
@@ -43,12 +45,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view text(reinterpret_cast<const char*>(data + 2), size - 2);
 
     const std::string whole = convertText(text, rules);
+    detail::limitVectorPaths(detail::VectorPaths::None);
+    const std::string stepByStep = convertText(text, rules);
+    detail::limitVectorPaths(detail::VectorPaths::Avx2);
+    check(stepByStep == whole);
 
     StreamConverter converter(rules);
     std::string chunked;
     for (std::size_t at = 0; at < text.size();) {
         random = random * 1103515245u + 12345u;
-        const std::size_t length = std::min<std::size_t>(1 + (random >> 16) % 40, text.size() - at);
+        // Short pieces, and now and then one long enough to be converted in place.
+        const std::size_t longest = (random >> 30) == 0 ? 400 : 40;
+        const std::size_t length =
+            std::min<std::size_t>(1 + (random >> 16) % longest, text.size() - at);
         chunked += converter.feed(text.substr(at, length));
         at += length;
     }

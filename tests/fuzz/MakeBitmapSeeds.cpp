@@ -77,7 +77,8 @@ Bytes rows(int width, int height, int bits)
 bool write(const std::string& folder, const std::string& name, const Bytes& file)
 {
     std::ofstream out(folder + "/" + name, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+    out.write(reinterpret_cast<const char*>(file.data()),
+              static_cast<std::streamsize>(file.size()));
     return static_cast<bool>(out);
 }
 
@@ -93,9 +94,11 @@ int main(int argc, char** argv)
     bool ok = true;
     for (const int bits : {1, 4, 8, 24, 32}) {
         ok = write(folder, "bottom-up-" + std::to_string(bits) + ".bmp",
-                   bitmap(7, 5, bits, kRgb, rows(7, 5, bits))) && ok;
+                   bitmap(7, 5, bits, kRgb, rows(7, 5, bits))) &&
+             ok;
         ok = write(folder, "top-down-" + std::to_string(bits) + ".bmp",
-                   bitmap(7, -5, bits, kRgb, rows(7, 5, bits))) && ok;
+                   bitmap(7, -5, bits, kRgb, rows(7, 5, bits))) &&
+             ok;
     }
     // Runs (count, index), an absolute run (0, count, indices...), end of line, end of bitmap.
     const Bytes rle8 = {3, 1, 2, 7, 0, 3, 4, 5, 6, 0, 2, 9, 0, 0, 5, 2, 0, 1};
