@@ -120,7 +120,8 @@ using namespace avx2;
 
 struct Matches
 {
-    __m256i patterns; // 1 + the index of the longest pattern matching at each byte, or 0
+    __m256i patterns;  // 1 + the index of the longest pattern matching at each byte, or 0
+    __m256i threeByte; // all ones where that pattern has three bytes
     GroupSpans spans;
 };
 
@@ -177,16 +178,50 @@ VIRALON_AVX2 Matches findGroups(const AsciiBlocks::Tables& tables, const Loaded<
     const __m256i zero = _mm256_setzero_si256();
     const std::uint32_t none = bitsOf(_mm256_movemask_epi8(_mm256_cmpeq_epi8(patterns, zero)));
     const std::uint32_t shorter = bitsOf(_mm256_movemask_epi8(_mm256_cmpeq_epi8(threeBytes, zero)));
-    return {patterns, {~none, ~shorter, 0}};
+    return {patterns,
+            _mm256_xor_si256(_mm256_cmpeq_epi8(threeBytes, zero), _mm256_set1_epi8(-1)),
+            {~none, ~shorter, 0}};
 }
 
 // The pieces of the taken combinations over the plain ones: the k-th byte of a group writes
 // the k-th byte of its piece, or nothing once the piece has run out.
-VIRALON_AVX2 Lanes withGroups(const AsciiBlocks::Tables& tables, Pieces pieces, __m256i patterns,
-                              const BlockPlan& plan)
+// The bytes that start a taken combination, and those it takes up after its first.
+struct Taken
 {
-    const __m256i taken = maskBytes(static_cast<std::uint32_t>(plan.taken));
-    const __m256i covered = maskBytes(static_cast<std::uint32_t>(plan.covered));
+    __m256i starts;
+    __m256i covered;
+};
+
+VIRALON_AVX2 __m256i coveredBy(__m256i starts, __m256i threeByte)
+{
+    return _mm256_or_si256(shiftUp<1>(starts), shiftUp<2>(_mm256_and_si256(starts, threeByte)));
+}
+
+// takeGroups' usual case, in the vector registers, so that the pieces need not wait for the
+// masks to make a round trip through the scalar registers: every match that no other covers.
+// The scalar test beside it only steers the branch to the full steps.
+VIRALON_AVX2 bool takeAtOnce(const Matches& matches, Taken& taken, BlockPlan& plan)
+{
+    const __m256i starts = _mm256_xor_si256(
+        _mm256_cmpeq_epi8(matches.patterns, _mm256_setzero_si256()), _mm256_set1_epi8(-1));
+    taken.starts = _mm256_andnot_si256(coveredBy(starts, matches.threeByte), starts);
+    taken.covered = coveredBy(taken.starts, matches.threeByte);
+    const std::uint32_t startBits = static_cast<std::uint32_t>(matches.spans.starts);
+    const std::uint32_t takenBits = bitsOf(_mm256_movemask_epi8(taken.starts));
+    const std::uint32_t coveredBits = bitsOf(_mm256_movemask_epi8(taken.covered));
+    const auto threeBits = static_cast<std::uint32_t>(matches.spans.atLeast3);
+    const std::uint32_t pastTheEnd = (takenBits >> 31) | ((takenBits & threeBits) >> 30);
+    plan.taken = takenBits;
+    plan.covered = coveredBits;
+    return (takenBits & coveredBits) == 0 && (startBits & ~takenBits & ~coveredBits) == 0 &&
+           pastTheEnd == 0;
+}
+
+VIRALON_AVX2 Lanes withGroups(const AsciiBlocks::Tables& tables, Pieces pieces, __m256i patterns,
+                              const Taken& takenLanes, const BlockPlan& plan)
+{
+    const __m256i taken = takenLanes.starts;
+    const __m256i covered = takenLanes.covered;
     const __m256i atStart = _mm256_and_si256(patterns, taken);
     const __m256i atSecond = shiftUp<1>(atStart);
     const __m256i atThird = shiftUp<2>(atStart);
@@ -202,7 +237,7 @@ VIRALON_AVX2 Lanes withGroups(const AsciiBlocks::Tables& tables, Pieces pieces, 
     const __m256i second = _mm256_andnot_si256(_mm256_or_si256(taken, covered), pieces.second);
     const std::uint32_t past = plan.bytes >= 32 ? 0 : ~std::uint32_t{0} << plan.bytes;
     const std::uint32_t silentBits =
-        (bitsOf(_mm256_movemask_epi8(silent)) & static_cast<std::uint32_t>(plan.covered)) | past;
+        bitsOf(_mm256_movemask_epi8(_mm256_and_si256(silent, covered))) | past;
     return {first, second,
             bitsOf(_mm256_movemask_epi8(_mm256_cmpeq_epi8(second, _mm256_setzero_si256()))),
             silentBits};
@@ -249,8 +284,13 @@ convertBlocks(const AsciiBlocks::Tables& tables, const char* p, const char* deci
             lanes = plainLanes(pieces);
         } else {
             const Matches matches = findGroups<kSets, kReach>(tables, loaded);
-            takeGroups(matches.spans, plan);
-            lanes = withGroups(tables, pieces, matches.patterns, plan);
+            Taken taken;
+            if (!takeAtOnce(matches, taken, plan)) [[unlikely]] {
+                takeGroups(matches.spans, plan);
+                taken = {maskBytes(static_cast<std::uint32_t>(plan.taken)),
+                         maskBytes(static_cast<std::uint32_t>(plan.covered))};
+            }
+            lanes = withGroups(tables, pieces, matches.patterns, taken, plan);
             _mm256_store_si256(reinterpret_cast<__m256i*>(lastPatterns), matches.patterns);
         }
         run.characters += static_cast<std::int32_t>(plan.bytes);
