@@ -269,11 +269,7 @@ convertBlocks(const AsciiBlocks::Tables& tables, const char* p, const char* deci
     if (!blockFits(p))
         return {p, out};
     Loaded<kReach> loaded = loadAt<kReach>(p);
-    // Each block is written only once the next one is worked out: a load does not pass a
-    // store whose address is still being worked out, and a block's stores wait on all of its
-    // work, so writing at once would hold up everything the next block reads.
-    Lanes pending{};
-    bool havePending = false;
+    DeferredWriter writer(out);
     for (;;) {
         if (_mm256_movemask_epi8(loaded.at[0]) != 0)
             break;
@@ -308,22 +304,18 @@ convertBlocks(const AsciiBlocks::Tables& tables, const char* p, const char* deci
         const bool more = blockFits(p);
         if (more)
             loaded = loadAt<kReach>(p);
-        if (havePending)
-            out = writeLanes(pending, out);
-        pending = lanes;
-        havePending = true;
+        writer.add(lanes);
         if (!more)
             break;
     }
-    if (havePending)
-        out = writeLanes(pending, out);
     run.next = p;
-    run.out = out;
+    run.out = writer.finish();
     if (run.characters > 0) {
         // The last step: the block's last character that no combination took up.
         const std::uint64_t steps = last.starts & ~last.covered;
         const auto at = static_cast<unsigned>(63 - std::countl_zero(steps));
         run.lastStep = lastAt + at;
+        run.lastLength = 1;
         run.lastSlot = (last.taken >> at & 1u) != 0
                            ? static_cast<std::uint16_t>(RuleSet::kEmptySlot + lastPatterns[at])
                            : static_cast<std::uint8_t>(lastAt[at]);

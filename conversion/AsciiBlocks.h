@@ -25,6 +25,17 @@ struct AsciiRows
 // False when some ASCII piece is longer than two bytes or has NUL for its second byte.
 bool buildAsciiRows(const RuleSet& rules, AsciiRows& rows);
 
+// What a run of blocks did, for the steps to carry on from.
+struct BlockRun
+{
+    const char* next = nullptr; // where the first character after the run starts
+    char* out = nullptr;        // one past the last byte written
+    std::int32_t characters = 0;
+    const char* lastStep = nullptr; // the last step's CurrentChar
+    std::size_t lastLength = 0;     // its bytes
+    std::uint16_t lastSlot = 0;     // the slot of its Piece
+};
+
 // The steps for long runs of ASCII text, 32 characters at a time, on x86 cores with AVX2: each
 // character's piece is looked up in registers (pshufb on rows of 16 characters), letter
 // combinations are found by their byte patterns, and the pieces are packed and stored 16
@@ -41,14 +52,7 @@ public:
     // Whether the rule set fits and the core has the instructions.
     bool usable() const { return usable_; }
 
-    struct Run
-    {
-        const char* next = nullptr; // where the first character after the run starts
-        char* out = nullptr;        // one past the last byte written
-        std::int32_t characters = 0;
-        const char* lastStep = nullptr; // the last step's CurrentChar (one byte)
-        std::uint16_t lastSlot = 0;     // the slot of its Piece
-    };
+    using Run = BlockRun;
 
     // Converts the blocks from `p` on while a whole block is ASCII, starts before
     // `decidedEnd`, leaves room to read the longest pattern's bytes before `textEnd`, and

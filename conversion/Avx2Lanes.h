@@ -173,6 +173,37 @@ VIRALON_AVX2 char* writeLanes(const Lanes& lanes, char* out)
                       byteOf(lanes.silent, 3), out);
 }
 
+// Writes each block's lanes only once the next block is worked out: a load does not pass a
+// store whose address is still being worked out, and a block's stores wait on all of its
+// work, so writing at once would hold up everything the next block reads.
+class DeferredWriter
+{
+public:
+    explicit DeferredWriter(char* out) : out_(out) {}
+
+    VIRALON_AVX2 void add(const Lanes& lanes)
+    {
+        if (pending_)
+            out_ = writeLanes(lanes_, out_);
+        lanes_ = lanes;
+        pending_ = true;
+    }
+
+    // One past the last byte written.
+    VIRALON_AVX2 char* finish()
+    {
+        if (pending_)
+            out_ = writeLanes(lanes_, out_);
+        pending_ = false;
+        return out_;
+    }
+
+private:
+    char* out_;
+    Lanes lanes_{};
+    bool pending_ = false;
+};
+
 // The first and second bytes of each ASCII character's piece, from the rows that are looked
 // up; the other characters are themselves. Bytes of 0x80 and up get nothing from the lookups
 // and are left as they are.

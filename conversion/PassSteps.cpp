@@ -56,14 +56,15 @@ public:
         while (position_ <= sourceLength_ && p < decidedEnd_) {
             // Most text is ASCII and two-byte characters: take it a block at a time.
             if (twoByte_ != nullptr) {
-                const char* const after = twoByteRun(p);
+                const char* const after = fastRun(*twoByte_, p);
                 if (after != p) {
                     p = after;
                     continue;
                 }
             }
             if (asciiAt(p)) {
-                p = asciiRun(p);
+                const char* const after = fastRun(*ascii_, p);
+                p = after != p ? after : oneCharacter(p);
                 continue;
             }
             unsigned starts = 0;
@@ -152,26 +153,11 @@ private:
         return _mm_movemask_epi8(_mm_or_si128(first, second)) == 0;
     }
 
-    // A run of ASCII blocks, 32 characters at a time.
-    const char* asciiRun(const char* p)
+    // A run of blocks of 32 bytes; `p` where there is none.
+    template <class Blocks> const char* fastRun(const Blocks& blocks, const char* p)
     {
-        const AsciiBlocks::Run run = ascii_->convert(
-            p, decidedEnd_, end_, std::int64_t{sourceLength_} - position_ + 1, out_);
-        if (run.characters == 0)
-            return oneCharacter(p);
-        out_ = run.out;
-        position_ += run.characters;
-        currentChar_ = {run.lastStep, 1};
-        piece_ = slots_[run.lastSlot].piece();
-        return run.next;
-    }
-
-    // A run of blocks of ASCII and two-byte characters, 32 bytes at a time; `p` where
-    // there is none.
-    const char* twoByteRun(const char* p)
-    {
-        const TwoByteBlocks::Run run = twoByte_->convert(
-            p, decidedEnd_, end_, std::int64_t{sourceLength_} - position_ + 1, out_);
+        const BlockRun run =
+            blocks.convert(p, decidedEnd_, end_, std::int64_t{sourceLength_} - position_ + 1, out_);
         if (run.characters == 0)
             return p;
         out_ = run.out;

@@ -206,11 +206,7 @@ convertBlocks(const TwoByteBlocks::Tables& tables, const char* p, const char* de
     Shape last{};
     const char* lastAt = p;
     __m256i bytes = loadBlock(p);
-    // Each block is written only once the next one is worked out: a load does not pass a
-    // store whose address is still being worked out, and a block's stores wait on all of its
-    // work, so writing at once would hold up everything the next block reads.
-    Lanes pending{};
-    bool havePending = false;
+    DeferredWriter writer(out);
     for (;;) {
         const Shape shape = shapeOf(bytes);
         Lanes lanes;
@@ -223,17 +219,12 @@ convertBlocks(const TwoByteBlocks::Tables& tables, const char* p, const char* de
         const bool more = blockFits(p);
         if (more)
             bytes = loadBlock(p);
-        if (havePending)
-            out = writeLanes(pending, out);
-        pending = lanes;
-        havePending = true;
+        writer.add(lanes);
         if (!more)
             break;
     }
-    if (havePending)
-        out = writeLanes(pending, out);
     run.next = p;
-    run.out = out;
+    run.out = writer.finish();
     if (run.characters > 0) {
         const auto at = static_cast<unsigned>(31 - std::countl_zero(last.starts));
         const auto* const step = reinterpret_cast<const unsigned char*>(lastAt + at);

@@ -29,15 +29,7 @@ public:
 
     bool usable() const { return usable_; }
 
-    struct Run
-    {
-        const char* next = nullptr; // where the first character after the run starts
-        char* out = nullptr;        // one past the last byte written
-        std::int32_t characters = 0;
-        const char* lastStep = nullptr; // the last step's CurrentChar
-        std::size_t lastLength = 0;     // its bytes
-        std::uint16_t lastSlot = 0;     // the slot of its Piece (its code point)
-    };
+    using Run = BlockRun;
 
     // Converts the blocks from `p` on while a block holds only such characters, starts before
     // `decidedEnd`, lies before `textEnd`, and no more than `maxCharacters` characters are
