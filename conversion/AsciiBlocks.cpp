@@ -21,14 +21,17 @@ bool isAscii(char byte)
 
 } // namespace
 
-AsciiBlocks::AsciiBlocks(const RuleSet& rules)
+bool coreHasAvx2()
 {
 #if defined(__SSE2__)
-    usable_ = build(rules) && __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+    static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+    return has;
 #else
-    (void)rules;
+    return false;
 #endif
 }
+
+AsciiBlocks::AsciiBlocks(const RuleSet& rules) : usable_(coreHasAvx2() && build(rules)) {}
 
 bool buildAsciiRows(const RuleSet& rules, AsciiRows& rows)
 {

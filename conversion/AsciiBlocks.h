@@ -22,6 +22,9 @@ struct AsciiRows
     alignas(16) std::uint8_t rowLooked[16]{}; // by the high nibble: 0xFF if looked up
 };
 
+// Whether the core runs the 32-byte steps: AVX2 and popcnt, checked once.
+bool coreHasAvx2();
+
 // False when some ASCII piece is longer than two bytes or has NUL for its second byte.
 bool buildAsciiRows(const RuleSet& rules, AsciiRows& rows);
 

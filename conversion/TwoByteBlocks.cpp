@@ -23,14 +23,7 @@ bool isItself(const RuleSet::PieceSlot& slot, char32_t c)
 
 } // namespace
 
-TwoByteBlocks::TwoByteBlocks(const RuleSet& rules)
-{
-#if defined(__SSE2__)
-    usable_ = build(rules) && __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
-#else
-    (void)rules;
-#endif
-}
+TwoByteBlocks::TwoByteBlocks(const RuleSet& rules) : usable_(coreHasAvx2() && build(rules)) {}
 
 bool TwoByteBlocks::build(const RuleSet& rules)
 {
