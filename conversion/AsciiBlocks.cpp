@@ -108,7 +108,7 @@ void AsciiBlocks::buildNibbleTables()
     }
     for (std::size_t set = 0; set < 2; ++set) {
         for (unsigned nibble = 1; nibble < 16; ++nibble) {
-            const auto highest = static_cast<unsigned>(31 - __builtin_clz(nibble));
+            const auto highest = static_cast<unsigned>(std::bit_width(nibble) - 1);
             t.highestLow[set][nibble] = static_cast<std::uint8_t>(set * 8 + 1 + highest);
             t.highestHigh[set][nibble] = static_cast<std::uint8_t>(set * 8 + 5 + highest);
         }

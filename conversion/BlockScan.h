@@ -6,6 +6,7 @@
 #include "RuleSet.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -51,7 +52,7 @@ inline void takeInOrder(const GroupSpans& spans, BlockPlan& plan)
     std::uint64_t taken = 0;
     std::uint64_t covered = 0;
     for (std::uint64_t left = spans.starts; left != 0; left &= left - 1) {
-        const auto at = static_cast<unsigned>(__builtin_ctzll(left));
+        const auto at = static_cast<unsigned>(std::countr_zero(left));
         if ((covered >> at & 1u) != 0)
             continue;
         const std::uint64_t cover = spans.coveredBy(std::uint64_t{1} << at);
