@@ -135,52 +135,6 @@ inline BlockLanes maskLanes(unsigned mask)
             _mm_cmpeq_epi16(_mm_and_si128(spread, highBits), highBits)};
 }
 
-// Packing the pieces of four characters held as 32-bit units (RuleSet::pieceUnits: up to
-// three bytes, then the size) into one run of bytes takes pshufb (SSSE3) and popcnt, which
-// cores since 2008 have; the steps check for them once. Inline assembly keeps them out of the
-// compiler's per-function target options, so the rest of the code stays plain SSE2.
-bool hasPackingInstructions();
-
-inline __m128i shuffleBytes(__m128i bytes, __m128i order)
-{
-    asm("pshufb %1, %0" : "+x"(bytes) : "xm"(order));
-    return bytes;
-}
-
-inline unsigned popCount(unsigned bits)
-{
-    unsigned count;
-    asm("popcnt %1, %0" : "=r"(count) : "rm"(bits));
-    return count;
-}
-
-// How to pack four units by their sizes: the byte order for pshufb. Bit k of the index is
-// bit 0 of unit k's size, bit 4 + k its bit 1.
-struct PackingOrders
-{
-    alignas(16) std::uint8_t order[256][16];
-};
-
-inline unsigned packingIndex(unsigned sizeBit0, unsigned sizeBit1)
-{
-    return sizeBit0 | sizeBit1 << 4;
-}
-
-inline constexpr PackingOrders kPackingOrders = [] {
-    PackingOrders orders{};
-    for (unsigned index = 0; index < 256; ++index) {
-        unsigned to = 0;
-        for (unsigned unit = 0; unit < 4; ++unit) {
-            const unsigned size = (index >> unit & 1u) | (index >> (unit + 4) & 1u) << 1;
-            for (unsigned b = 0; b < size; ++b)
-                orders.order[index][to++] = static_cast<std::uint8_t>(unit * 4 + b);
-        }
-        while (to < 16)
-            orders.order[index][to++] = 0x80; // pshufb writes zero
-    }
-    return orders;
-}();
-
 // Where a rule set's group patterns match in a block of 16 bytes.
 struct GroupMatches
 {

@@ -167,14 +167,12 @@ private:
         return run.next;
     }
 
-    // A block read and planned: what each byte writes, and for packed writing the pieces
-    // themselves.
+    // A block read and planned: what each byte writes.
     struct PreparedBlock
     {
         const char* at;
         BlockPlan plan;
         alignas(16) std::uint16_t slots[kBlock];
-        __m128i units[4];
     };
 
     // The steps for the characters of the blocks from `p` on, each block all at once: each
@@ -188,9 +186,8 @@ private:
         std::size_t current = 0;
         prepare(prepared[current], p, starts);
         for (;;) {
-            const PreparedBlock& block = prepared[current];
-            position_ += static_cast<std::int32_t>(
-                packing_ ? popCount(block.plan.starts) : utf8::detail::bitCount(block.plan.starts));
+            PreparedBlock& block = prepared[current];
+            position_ += static_cast<std::int32_t>(utf8::detail::bitCount(block.plan.starts));
             const char* const next = block.at + block.plan.bytes;
             // Back to the steps for runs of 32 bytes where one may start.
             if (twoByte_ != nullptr || asciiAt(next) || !blockAt(next, starts)) {
@@ -219,56 +216,23 @@ private:
             slots = withCombinations(p, slots, block.plan);
         _mm_store_si128(reinterpret_cast<__m128i*>(block.slots), slots.low);
         _mm_store_si128(reinterpret_cast<__m128i*>(block.slots + 8), slots.high);
-        if (packing_)
-            loadUnits(block);
     }
 
-    // Four characters' units to a register each. The slot numbers are read back from memory:
-    // taking them out of the vector register one by one (pextrw) costs several times as much
-    // on common x86 cores.
-    void loadUnits(PreparedBlock& block) const
+    void write(PreparedBlock& block)
     {
-        asm("" : "+m"(block.slots));
-        const auto unit = [&](std::size_t i) {
-            return _mm_cvtsi32_si128(static_cast<int>(units_[block.slots[i]]));
-        };
-        for (std::size_t i = 0; i < 4; ++i) {
-            block.units[i] =
-                _mm_unpacklo_epi64(_mm_unpacklo_epi32(unit(4 * i), unit(4 * i + 1)),
-                                   _mm_unpacklo_epi32(unit(4 * i + 2), unit(4 * i + 3)));
-        }
-    }
-
-    void write(const PreparedBlock& block)
-    {
-        if (packing_)
-            writePacked(block);
-        else if (units_ != nullptr)
+        if (units_ != nullptr)
             writeUnits(block);
         else
             writeSlots(block);
     }
 
-    // Each four pieces packed into one run of bytes and stored at once. Where each store goes
-    // depends on the units alone, read with the block: no load between the stores holds up
-    // the next one's address.
-    void writePacked(const PreparedBlock& block)
+    // Each piece in one 32-bit store, all loads first, so that no store address waits on a
+    // load made after an earlier store. The slot numbers are read back from memory: taking
+    // them out of the vector register one by one (pextrw) costs several times as much on
+    // common x86 cores.
+    void writeUnits(PreparedBlock& block)
     {
-        for (const __m128i group : block.units) {
-            const auto sizeBit0 =
-                static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_slli_epi32(group, 7))));
-            const auto sizeBit1 =
-                static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_slli_epi32(group, 6))));
-            const __m128i order = _mm_load_si128(reinterpret_cast<const __m128i*>(
-                kPackingOrders.order[packingIndex(sizeBit0, sizeBit1)]));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out_), shuffleBytes(group, order));
-            out_ += popCount(sizeBit0) + 2 * popCount(sizeBit1);
-        }
-    }
-
-    // Without pshufb: each piece in one 32-bit store, all loads first.
-    void writeUnits(const PreparedBlock& block)
-    {
+        asm("" : "+m"(block.slots));
         std::uint32_t units[kBlock];
 #pragma GCC unroll 16
         for (std::size_t i = 0; i < kBlock; ++i)
@@ -338,10 +302,6 @@ private:
     const RuleSet& rules_;
     const RuleSet::PieceSlot* const slots_;
     const std::uint32_t* const units_;
-#if defined(__SSE2__)
-    const bool packing_ =
-        units_ != nullptr && hasPackingInstructions() && allowed(VectorPaths::Ssse3);
-#endif
     const AsciiBlocks* const ascii_ = allowed(VectorPaths::Avx2) ? rules_.asciiBlocks() : nullptr;
     const TwoByteBlocks* const twoByte_ =
         allowed(VectorPaths::Avx2) ? rules_.twoByteBlocks() : nullptr;
@@ -365,14 +325,6 @@ private:
 };
 
 } // namespace
-
-#if defined(__SSE2__)
-bool hasPackingInstructions()
-{
-    static const bool has = __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("popcnt");
-    return has;
-}
-#endif
 
 void limitVectorPaths(VectorPaths highest)
 {

@@ -12,10 +12,9 @@ namespace viralon::detail {
 // the result of the steps taken one character at a time; tests take each in turn.
 enum class VectorPaths
 {
-    None,  // one character at a time
-    Sse2,  // 16-byte blocks
-    Ssse3, // and pieces packed with pshufb
-    Avx2,  // and runs of 32 bytes
+    None, // one character at a time
+    Sse2, // 16-byte blocks
+    Avx2, // and runs of 32 bytes
 };
 void limitVectorPaths(VectorPaths highest);
 

@@ -137,9 +137,6 @@ void PrintTo(VectorPaths paths, std::ostream* os)
     case VectorPaths::Sse2:
         *os << "Sse2";
         return;
-    case VectorPaths::Ssse3:
-        *os << "Ssse3";
-        return;
     case VectorPaths::Avx2:
         *os << "Avx2";
         return;
@@ -245,8 +242,8 @@ INSTANTIATE_TEST_SUITE_P(
                                                      latinToCyrillicTable, true},
                                          RuleSetCase{"LayoutSwap", LayoutSwap, layoutSwapTable,
                                                      false}),
-                       ::testing::Values(detail::VectorPaths::Avx2, detail::VectorPaths::Ssse3,
-                                         detail::VectorPaths::Sse2, detail::VectorPaths::None)),
+                       ::testing::Values(detail::VectorPaths::Avx2, detail::VectorPaths::Sse2,
+                                         detail::VectorPaths::None)),
     [](const auto& info) {
         return std::string(std::get<0>(info.param).name) + pathName(std::get<1>(info.param));
     });
