@@ -3,7 +3,9 @@
 #include "BlockScan.h"
 #include "RuleSet.h"
 
+#include <algorithm>
 #include <bit>
+#include <optional>
 #include <type_traits>
 
 #if defined(__SSE2__)
@@ -86,12 +88,73 @@ bool AsciiBlocks::build(const RuleSet& rules)
     return true;
 }
 
+namespace {
+
+bool isLetter(std::uint8_t byte)
+{
+    return (byte | 0x20) >= 'a' && (byte | 0x20) <= 'z';
+}
+
+// The pattern with every letter in the other case, if all of its bytes are letters of one case.
+std::optional<AsciiBlocks::Pattern> otherCase(const AsciiBlocks::Pattern& pattern)
+{
+    AsciiBlocks::Pattern other = pattern;
+    for (std::size_t j = 0; j < pattern.size; ++j) {
+        if (!isLetter(pattern.bytes[j]) || (pattern.bytes[j] & 0x20) != (pattern.bytes[0] & 0x20))
+            return std::nullopt;
+        other.bytes[j] = static_cast<std::uint8_t>(pattern.bytes[j] ^ 0x20);
+    }
+    return other;
+}
+
+bool samePattern(const AsciiBlocks::Pattern& a, const AsciiBlocks::Pattern& b)
+{
+    return a.size == b.size && a.bytes == b.bytes;
+}
+
+} // namespace
+
+// Pairs each pattern of small letters with its twin in capitals, where every pattern has one.
+bool AsciiBlocks::foldLetterCase(std::vector<std::size_t>& small)
+{
+    Tables& t = tables_;
+    std::vector<std::size_t> capital;
+    for (std::size_t k = 0; k < t.patterns.size(); ++k) {
+        const std::optional<Pattern> other = otherCase(t.patterns[k]);
+        if (!other)
+            return false;
+        const auto twin = std::find_if(t.patterns.begin(), t.patterns.end(),
+                                       [&](const Pattern& p) { return samePattern(p, *other); });
+        if (twin == t.patterns.end())
+            return false;
+        if ((t.patterns[k].bytes[0] & 0x20) != 0) {
+            small.push_back(k);
+            capital.push_back(static_cast<std::size_t>(twin - t.patterns.begin()));
+        }
+    }
+    if (small.size() > 8 || 2 * small.size() != t.patterns.size())
+        return false;
+    for (std::size_t f = 0; f < small.size(); ++f) {
+        t.smallPattern[f + 1] = static_cast<std::uint8_t>(small[f] + 1);
+        t.capitalPattern[f + 1] = static_cast<std::uint8_t>(capital[f] + 1);
+    }
+    return true;
+}
+
 void AsciiBlocks::buildNibbleTables()
 {
     Tables& t = tables_;
-    t.patternSets = (t.patterns.size() + 7) / 8;
-    for (std::size_t k = 0; k < t.patterns.size(); ++k) {
-        const Pattern& pattern = t.patterns[k];
+    // The patterns the nibble sets hold: the small ones when case folds, else all.
+    std::vector<std::size_t> found;
+    t.folded = foldLetterCase(found);
+    if (!t.folded) {
+        found.clear();
+        for (std::size_t k = 0; k < t.patterns.size(); ++k)
+            found.push_back(k);
+    }
+    t.patternSets = (found.size() + 7) / 8;
+    for (std::size_t k = 0; k < found.size(); ++k) {
+        const Pattern& pattern = t.patterns[found[k]];
         const std::size_t set = k / 8;
         const auto bit = static_cast<std::uint8_t>(1u << (k % 8));
         for (std::size_t j = 0; j < 3; ++j) {
@@ -150,14 +213,23 @@ template <std::size_t kReach> VIRALON_AVX2 Loaded<kReach> loadAt(const char* p)
     return loaded;
 }
 
-template <std::size_t kSets, std::size_t kReach>
+//
+// With letter case folded (kFolded), the set holds the patterns of small letters and the text
+// is looked at in small letters; a match then also needs its bytes all of one case, and the
+// case of the first picks the pattern.
+template <std::size_t kSets, std::size_t kReach, bool kFolded>
 VIRALON_AVX2 Matches findGroups(const AsciiBlocks::Tables& tables, const Loaded<kReach>& loaded)
 {
+    const __m256i caseBit = _mm256_set1_epi8(0x20);
     __m256i low[kReach];
     __m256i high[kReach];
+    __m256i small[kReach];
     for (std::size_t j = 0; j < kReach; ++j) {
-        low[j] = nibbles(loaded.at[j], 0);
-        high[j] = nibbles(loaded.at[j], 4);
+        const __m256i at = kFolded ? _mm256_or_si256(loaded.at[j], caseBit) : loaded.at[j];
+        low[j] = nibbles(at, 0);
+        high[j] = nibbles(at, 4);
+        if constexpr (kFolded)
+            small[j] = _mm256_and_si256(loaded.at[j], caseBit);
     }
     __m256i patterns = _mm256_setzero_si256();
     __m256i threeBytes = _mm256_setzero_si256();
@@ -169,11 +241,25 @@ VIRALON_AVX2 Matches findGroups(const AsciiBlocks::Tables& tables, const Loaded<
                 _mm256_and_si256(_mm256_shuffle_epi8(row(tables.lowNibble[set][j]), low[j]),
                                  _mm256_shuffle_epi8(row(tables.highNibble[set][j]), high[j])));
         }
+        if constexpr (kFolded) {
+            bits = _mm256_and_si256(bits, _mm256_cmpeq_epi8(small[0], small[1]));
+            if constexpr (kReach >= 3) {
+                const __m256i twoBytes =
+                    _mm256_set1_epi8(static_cast<char>(~tables.threeByteBits[set]));
+                bits = _mm256_and_si256(
+                    bits, _mm256_or_si256(_mm256_cmpeq_epi8(small[0], small[2]), twoBytes));
+            }
+        }
         // Longer patterns have higher bits: the highest is the longest.
-        patterns = _mm256_max_epu8(
-            patterns,
+        __m256i found =
             _mm256_max_epu8(_mm256_shuffle_epi8(row(tables.highestLow[set]), nibbles(bits, 0)),
-                            _mm256_shuffle_epi8(row(tables.highestHigh[set]), nibbles(bits, 4))));
+                            _mm256_shuffle_epi8(row(tables.highestHigh[set]), nibbles(bits, 4)));
+        if constexpr (kFolded) {
+            found = _mm256_blendv_epi8(_mm256_shuffle_epi8(row(tables.smallPattern), found),
+                                       _mm256_shuffle_epi8(row(tables.capitalPattern), found),
+                                       _mm256_cmpeq_epi8(small[0], _mm256_setzero_si256()));
+        }
+        patterns = _mm256_max_epu8(patterns, found);
         threeBytes = _mm256_or_si256(
             threeBytes,
             _mm256_and_si256(bits, _mm256_set1_epi8(static_cast<char>(tables.threeByteBits[set]))));
@@ -186,8 +272,6 @@ VIRALON_AVX2 Matches findGroups(const AsciiBlocks::Tables& tables, const Loaded<
             {~none, ~shorter, 0}};
 }
 
-// The pieces of the taken combinations over the plain ones: the k-th byte of a group writes
-// the k-th byte of its piece, or nothing once the piece has run out.
 // The bytes that start a taken combination, and those it takes up after its first.
 struct Taken
 {
@@ -213,13 +297,26 @@ VIRALON_AVX2 bool takeAtOnce(const Matches& matches, Taken& taken, BlockPlan& pl
     const std::uint32_t takenBits = bitsOf(_mm256_movemask_epi8(taken.starts));
     const std::uint32_t coveredBits = bitsOf(_mm256_movemask_epi8(taken.covered));
     const auto threeBits = static_cast<std::uint32_t>(matches.spans.atLeast3);
-    const std::uint32_t pastTheEnd = (takenBits >> 31) | ((takenBits & threeBits) >> 30);
+    if ((takenBits & coveredBits) != 0 || (startBits & ~takenBits & ~coveredBits) != 0)
+        return false;
     plan.taken = takenBits;
     plan.covered = coveredBits;
-    return (takenBits & coveredBits) == 0 && (startBits & ~takenBits & ~coveredBits) == 0 &&
-           pastTheEnd == 0;
+    // A combination that reaches past the block (at most one can) ends it before its first
+    // character, for the next block to take; the bytes from there on write nothing.
+    const std::uint32_t pastTheEnd = (takenBits >> 31) | ((takenBits & threeBits) >> 30);
+    if (pastTheEnd != 0) [[unlikely]] {
+        const unsigned at = (pastTheEnd & 1u) != 0 && (takenBits >> 30 & 1u) != 0 ? 30 : 31;
+        const std::uint64_t before = (std::uint64_t{1} << at) - 1;
+        plan.bytes = at;
+        plan.starts &= before;
+        plan.taken &= before;
+        plan.covered = (plan.covered & before) | ~before;
+    }
+    return true;
 }
 
+// The pieces of the taken combinations over the plain ones: the k-th byte of a group writes
+// the k-th byte of its piece, or nothing once the piece has run out.
 VIRALON_AVX2 Lanes withGroups(const AsciiBlocks::Tables& tables, Pieces pieces, __m256i patterns,
                               const Taken& takenLanes, const BlockPlan& plan)
 {
@@ -254,7 +351,7 @@ VIRALON_AVX2 Lanes plainLanes(Pieces pieces)
 }
 
 // The run, for rule sets with kSets sets of patterns (0 for none) reaching kReach bytes.
-template <std::size_t kSets, std::size_t kReach>
+template <std::size_t kSets, std::size_t kReach, bool kFolded>
 [[gnu::target("avx2,popcnt")]] AsciiBlocks::Run
 convertBlocks(const AsciiBlocks::Tables& tables, const char* p, const char* decidedEnd,
               const char* textEnd, std::int64_t maxCharacters, char* out)
@@ -282,7 +379,7 @@ convertBlocks(const AsciiBlocks::Tables& tables, const char* p, const char* deci
         if constexpr (kSets == 0) {
             lanes = plainLanes(pieces);
         } else {
-            const Matches matches = findGroups<kSets, kReach>(tables, loaded);
+            const Matches matches = findGroups<kSets, kReach, kFolded>(tables, loaded);
             Taken taken;
             if (!takeAtOnce(matches, taken, plan)) [[unlikely]] {
                 takeGroups(matches.spans, plan);
@@ -332,18 +429,23 @@ AsciiBlocks::Run AsciiBlocks::convert(const char* p, const char* decidedEnd, con
                                       std::int64_t maxCharacters, char* out) const
 {
     const Tables& t = tables_;
-    const auto run = [&](auto sets, auto reach) {
-        return convertBlocks<decltype(sets)::value, decltype(reach)::value>(
-            t, p, decidedEnd, textEnd, maxCharacters, out);
+    const auto run = [&](auto sets, auto reach, auto folded) {
+        return convertBlocks<decltype(sets)::value, decltype(reach)::value,
+                             decltype(folded)::value>(t, p, decidedEnd, textEnd, maxCharacters,
+                                                      out);
     };
     using One = std::integral_constant<std::size_t, 1>;
     using Two = std::integral_constant<std::size_t, 2>;
     using Three = std::integral_constant<std::size_t, 3>;
+    using Folded = std::true_type;
+    using Plain = std::false_type;
     if (t.patternSets == 0)
-        return run(std::integral_constant<std::size_t, 0>{}, One{});
+        return run(std::integral_constant<std::size_t, 0>{}, One{}, Plain{});
+    if (t.folded)
+        return t.longestPattern == 2 ? run(One{}, Two{}, Folded{}) : run(One{}, Three{}, Folded{});
     if (t.patternSets == 1)
-        return t.longestPattern == 2 ? run(One{}, Two{}) : run(One{}, Three{});
-    return t.longestPattern == 2 ? run(Two{}, Two{}) : run(Two{}, Three{});
+        return t.longestPattern == 2 ? run(One{}, Two{}, Plain{}) : run(One{}, Three{}, Plain{});
+    return t.longestPattern == 2 ? run(Two{}, Two{}, Plain{}) : run(Two{}, Three{}, Plain{});
 }
 
 #else

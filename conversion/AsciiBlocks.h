@@ -84,6 +84,12 @@ public:
         alignas(16) std::uint8_t highestLow[2][16]{};
         alignas(16) std::uint8_t highestHigh[2][16]{};
         std::uint8_t threeByteBits[2]{}; // the patterns of three bytes
+        // Patterns in pairs of all capitals and all small letters are found as one set of the
+        // small ones, letter case folded; the case of the first byte then picks, by 1 + the
+        // index in that set, 1 + the index of the pattern in `patterns`.
+        bool folded = false;
+        alignas(16) std::uint8_t smallPattern[16]{};
+        alignas(16) std::uint8_t capitalPattern[16]{};
         // By 1 + pattern index: the byte its group's k-th byte writes, and 0xFF where it
         // writes nothing.
         alignas(16) std::uint8_t groupByte[3][16]{};
@@ -94,6 +100,7 @@ public:
 private:
     bool build(const RuleSet& rules);
     void buildNibbleTables();
+    bool foldLetterCase(std::vector<std::size_t>& small);
 
     Tables tables_;
     bool usable_ = false;
