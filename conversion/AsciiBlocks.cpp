@@ -196,9 +196,6 @@ VIRALON_AVX2 __m256i nibbles(__m256i bytes, int shift)
     return _mm256_and_si256(_mm256_srli_epi16(bytes, shift), _mm256_set1_epi8(0x0F));
 }
 
-// The patterns matching at each byte, found a nibble at a time: for each byte of the
-// patterns, the set of those whose byte there has the text's low nibble, and its high nibble.
-// What is left is exact, since a set has one pattern per bit.
 // A block's bytes, and the same from each of the next bytes on, as far as the patterns reach.
 template <std::size_t kReach> struct Loaded
 {
@@ -213,7 +210,9 @@ template <std::size_t kReach> VIRALON_AVX2 Loaded<kReach> loadAt(const char* p)
     return loaded;
 }
 
-//
+// The patterns matching at each byte, found a nibble at a time: for each byte of the
+// patterns, the set of those whose byte there has the text's low nibble, and its high nibble.
+// What is left is exact, since a set has one pattern per bit.
 // With letter case folded (kFolded), the set holds the patterns of small letters and the text
 // is looked at in small letters; a match then also needs its bytes all of one case, and the
 // case of the first picks the pattern.
