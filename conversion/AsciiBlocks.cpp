@@ -50,10 +50,7 @@ bool buildAsciiRows(const RuleSet& rules, AsciiRows& rows)
                 slot.size == 2 ? static_cast<std::uint8_t>(slot.bytes[1]) : 0;
             looked = looked || slot.size != 1 || static_cast<unsigned char>(slot.bytes[0]) != c;
         }
-        if (looked) {
-            rows.lookupRows.push_back(row);
-            rows.rowLooked[row] = 0xFF;
-        }
+        rows.halfLooked[row / 4] = rows.halfLooked[row / 4] || looked;
     }
     return true;
 }
@@ -205,6 +202,7 @@ template <std::size_t kReach> struct Loaded
 template <std::size_t kReach> VIRALON_AVX2 Loaded<kReach> loadAt(const char* p)
 {
     Loaded<kReach> loaded;
+#pragma GCC unroll 3
     for (std::size_t j = 0; j < kReach; ++j)
         loaded.at[j] = loadBlock(p + j);
     return loaded;
@@ -223,6 +221,7 @@ VIRALON_AVX2 Matches findGroups(const AsciiBlocks::Tables& tables, const Loaded<
     __m256i low[kReach];
     __m256i high[kReach];
     __m256i small[kReach];
+#pragma GCC unroll 3
     for (std::size_t j = 0; j < kReach; ++j) {
         const __m256i at = kFolded ? _mm256_or_si256(loaded.at[j], caseBit) : loaded.at[j];
         low[j] = nibbles(at, 0);
@@ -232,8 +231,10 @@ VIRALON_AVX2 Matches findGroups(const AsciiBlocks::Tables& tables, const Loaded<
     }
     __m256i patterns = _mm256_setzero_si256();
     __m256i threeBytes = _mm256_setzero_si256();
+#pragma GCC unroll 3
     for (std::size_t set = 0; set < kSets; ++set) {
         __m256i bits = _mm256_set1_epi8(-1);
+#pragma GCC unroll 3
         for (std::size_t j = 0; j < kReach; ++j) {
             bits = _mm256_and_si256(
                 bits,

@@ -12,14 +12,13 @@ class RuleSet;
 namespace viralon::detail {
 
 // The pieces of the ASCII characters in eight rows of 16, for lookups in vector registers: a
-// piece's first byte and its second (0 for a piece of one byte). Rows whose characters are all
-// themselves are left out of the lookups.
+// piece's first byte and its second (0 for a piece of one byte). A half of the table (rows 0
+// to 3, 4 to 7) whose characters are all themselves is left out of the lookups.
 struct AsciiRows
 {
-    std::vector<unsigned> lookupRows;
     alignas(16) std::uint8_t first[8][16]{};
     alignas(16) std::uint8_t second[8][16]{};
-    alignas(16) std::uint8_t rowLooked[16]{}; // by the high nibble: 0xFF if looked up
+    bool halfLooked[2]{};
 };
 
 // Whether the core runs the 32-byte steps: AVX2 and popcnt, checked once.

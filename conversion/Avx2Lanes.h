@@ -204,9 +204,51 @@ private:
     bool pending_ = false;
 };
 
-// The first and second bytes of each ASCII character's piece, from the rows that are looked
-// up; the other characters are themselves. Bytes of 0x80 and up get nothing from the lookups
-// and are left as they are.
+// Which of eight rows of 16 each byte's index picks, by its bits 4, 5 and 6, as masks for
+// blendv, which reads the top bit of each byte (a 16-bit shift moves each byte's own bit there).
+struct RowPicks
+{
+    __m256i bit4;
+    __m256i bit5;
+    __m256i bit6;
+};
+
+VIRALON_AVX2 RowPicks rowPicks(__m256i index)
+{
+    return {_mm256_slli_epi16(index, 3), _mm256_slli_epi16(index, 2), _mm256_slli_epi16(index, 1)};
+}
+
+// Each byte's entry in one row by the index's low nibble; 0 where the index has bit 7 set
+// (pshufb clears such a byte).
+VIRALON_AVX2 __m256i lookUpRow(const std::uint8_t (&bytes)[16], __m256i index)
+{
+    return _mm256_shuffle_epi8(row(bytes), index);
+}
+
+// Each byte's entry in rows 4 * half to 4 * half + 3, by the index's low nibble and its bits 4
+// and 5; 0 where the index has bit 7 set.
+VIRALON_AVX2 __m256i lookUpHalf(const std::uint8_t (&rows)[8][16], unsigned half, __m256i index,
+                                const RowPicks& picks)
+{
+    const std::uint8_t(&r0)[16] = rows[4 * half];
+    const std::uint8_t(&r1)[16] = rows[4 * half + 1];
+    const std::uint8_t(&r2)[16] = rows[4 * half + 2];
+    const std::uint8_t(&r3)[16] = rows[4 * half + 3];
+    return _mm256_blendv_epi8(
+        _mm256_blendv_epi8(lookUpRow(r0, index), lookUpRow(r1, index), picks.bit4),
+        _mm256_blendv_epi8(lookUpRow(r2, index), lookUpRow(r3, index), picks.bit4), picks.bit5);
+}
+
+// Each byte's entry in all eight rows by its index's seven low bits; 0 where bit 7 is set.
+VIRALON_AVX2 __m256i lookUp(const std::uint8_t (&rows)[8][16], __m256i index, const RowPicks& picks)
+{
+    return _mm256_blendv_epi8(lookUpHalf(rows, 0, index, picks), lookUpHalf(rows, 1, index, picks),
+                              picks.bit6);
+}
+
+// The first and second bytes of each ASCII character's piece, from the halves of the table
+// that are looked up; the characters of the other half are themselves. Bytes of 0x80 and up
+// are left as they are.
 struct Pieces
 {
     __m256i first;
@@ -215,21 +257,23 @@ struct Pieces
 
 VIRALON_AVX2 Pieces plainPieces(const AsciiRows& rows, __m256i bytes)
 {
-    const __m256i highNibble =
-        _mm256_and_si256(_mm256_srli_epi16(bytes, 4), _mm256_set1_epi8(0x0F));
-    const __m256i looked = _mm256_shuffle_epi8(row(rows.rowLooked), highNibble);
-    Pieces pieces{_mm256_andnot_si256(looked, bytes), _mm256_setzero_si256()};
-    for (const unsigned r : rows.lookupRows) {
-        // Zero, and so no lookup, for characters of other rows: pshufb clears a byte whose
-        // index has bit 7 set.
-        const __m256i index =
-            _mm256_adds_epu8(_mm256_xor_si256(bytes, _mm256_set1_epi8(static_cast<char>(r << 4))),
-                             _mm256_set1_epi8(0x70));
-        pieces.first =
-            _mm256_or_si256(pieces.first, _mm256_shuffle_epi8(row(rows.first[r]), index));
-        pieces.second =
-            _mm256_or_si256(pieces.second, _mm256_shuffle_epi8(row(rows.second[r]), index));
+    Pieces pieces{bytes, _mm256_setzero_si256()};
+    if (!rows.halfLooked[0] && !rows.halfLooked[1])
+        return pieces;
+    const RowPicks picks = rowPicks(bytes);
+    for (unsigned half = 0; half < 2; ++half) {
+        if (!rows.halfLooked[half])
+            continue;
+        // The looked-up entry where the byte is in this half (bit 6 clear for rows 0 to 3).
+        const __m256i first = lookUpHalf(rows.first, half, bytes, picks);
+        const __m256i second = lookUpHalf(rows.second, half, bytes, picks);
+        pieces.first = half == 0 ? _mm256_blendv_epi8(first, pieces.first, picks.bit6)
+                                 : _mm256_blendv_epi8(pieces.first, first, picks.bit6);
+        pieces.second = half == 0 ? _mm256_blendv_epi8(second, pieces.second, picks.bit6)
+                                  : _mm256_blendv_epi8(pieces.second, second, picks.bit6);
     }
+    pieces.first = _mm256_blendv_epi8(pieces.first, bytes, bytes);
+    pieces.second = _mm256_blendv_epi8(pieces.second, _mm256_setzero_si256(), bytes);
     return pieces;
 }
 

@@ -142,24 +142,14 @@ VIRALON_AVX2 bool lanesOf(const TwoByteBlocks::Tables& tables, __m256i bytes, La
                                          _mm256_set1_epi8(0x40))),
         looked);
     Pieces ascii = plainPieces(tables.ascii, bytes);
-    __m256i tailFirst = _mm256_setzero_si256();
-    __m256i tailSecond = _mm256_setzero_si256();
+    const RowPicks picks = rowPicks(key);
+    const __m256i tailFirst = lookUp(tables.tailFirst, key, picks);
+    const __m256i tailSecond = lookUp(tables.tailSecond, key, picks);
     __m256i headFirst = _mm256_setzero_si256();
     __m256i headSecond = _mm256_setzero_si256();
-    for (unsigned r = 0; r < 8; ++r) {
-        const __m256i index =
-            _mm256_adds_epu8(_mm256_xor_si256(key, _mm256_set1_epi8(static_cast<char>(r << 4))),
-                             _mm256_set1_epi8(0x70));
-        tailFirst =
-            _mm256_or_si256(tailFirst, _mm256_shuffle_epi8(row(tables.tailFirst[r]), index));
-        tailSecond =
-            _mm256_or_si256(tailSecond, _mm256_shuffle_epi8(row(tables.tailSecond[r]), index));
-        if constexpr (kLongPieces) {
-            headFirst =
-                _mm256_or_si256(headFirst, _mm256_shuffle_epi8(row(tables.headFirst[r]), index));
-            headSecond =
-                _mm256_or_si256(headSecond, _mm256_shuffle_epi8(row(tables.headSecond[r]), index));
-        }
+    if constexpr (kLongPieces) {
+        headFirst = lookUp(tables.headFirst, key, picks);
+        headSecond = lookUp(tables.headSecond, key, picks);
     }
     // Second bytes of characters that are themselves write both their bytes.
     const __m256i itself = _mm256_andnot_si256(looked, isTail);
