@@ -118,9 +118,12 @@ public:
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
+            // Of repeated runs, the median: one slow repetition on a busy machine moves it least.
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median")
+                continue;
             const auto rate = run.counters.find("bytes_per_second");
             if (rate != run.counters.end())
-                megabytesPerSecond_[run.benchmark_name()] = rate->second.value / 1e6;
+                megabytesPerSecond_[run.run_name.str()] = rate->second.value / 1e6;
         }
     }
 

@@ -4,17 +4,22 @@
 #include "Utf8.h"
 
 #include <limits>
+#include <memory>
 #include <stdexcept>
 
 namespace viralon {
 
 namespace {
 
+constexpr auto kMaxPosition = std::numeric_limits<std::int32_t>::max();
+
+// The text's length in characters, for a text of more bytes than Position counts to. Position
+// ends one past the last character, so the last must be below the largest it holds.
 std::int32_t lengthInCharacters(std::string_view text)
 {
     const std::size_t count = utf8::countCharacters(text);
-    if (count > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
-        throw std::length_error("The text is too long to convert: more than 2147483647 characters");
+    if (count >= static_cast<std::size_t>(kMaxPosition))
+        throw std::length_error("The text is too long to convert: 2147483647 characters or more");
     return static_cast<std::int32_t>(count);
 }
 
@@ -26,15 +31,22 @@ void ConversionPass(TextField& field, const RuleSet& ruleSet, MarkingColour mark
     if (markingColour)
         field.setFontColour(*markingColour);
     state.SourceText = field.text();
-    state.SourceLength = lengthInCharacters(state.SourceText);
+    // Each step takes at least one byte, so the steps end with the text: a text of fewer bytes
+    // than the largest Position needs no count of its characters beforehand. Its length is
+    // where Position ends, one past its last character.
+    const bool countFirst = state.SourceText.size() >= static_cast<std::size_t>(kMaxPosition);
+    state.SourceLength = countFirst ? lengthInCharacters(state.SourceText) : kMaxPosition;
     state.Position = 1;
     field.clear();
 
-    std::string result(detail::outputBound(state, ruleSet), '\0');
-    const detail::StepsEnd end = detail::runCharacterSteps(state, ruleSet, result.data());
-    result.resize(static_cast<std::size_t>(end.output - result.data()));
-    if (!result.empty())
-        field.setText(result);
+    const std::size_t bound = detail::outputBound(state, ruleSet);
+    const auto result = std::make_unique_for_overwrite<char[]>(bound);
+    const detail::StepsEnd end = detail::runCharacterSteps(state, ruleSet, result.get());
+    state.SourceLength = state.Position - 1;
+    const std::string_view converted(result.get(),
+                                     static_cast<std::size_t>(end.output - result.get()));
+    if (!converted.empty())
+        field.setText(converted);
 }
 
 std::string convertText(std::string_view text, const RuleSet& ruleSet)
