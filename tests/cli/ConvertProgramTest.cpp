@@ -198,14 +198,32 @@ TEST_F(ConvertProgram, helpDescribesTheInterface)
         EXPECT_NE(result.out.find(part), std::string::npos) << part;
 }
 
+// Root reads files whatever their permissions: as root, the program runs as nobody, from a
+// copy in the scratch folder, which nobody can reach wherever the build lies.
+std::vector<std::string> asUnprivileged(std::vector<std::string> argv,
+                                        const std::filesystem::path& dir)
+{
+    if (::geteuid() != 0)
+        return argv;
+    const std::filesystem::path copy = dir / "viralon-convert";
+    std::filesystem::copy_file(argv[0], copy);
+    argv[0] = copy.string();
+    std::vector<std::string> dropped = {"setpriv", "--reuid=65534", "--regid=65534",
+                                        "--clear-groups", "--"};
+    dropped.insert(dropped.end(), argv.begin(), argv.end());
+    return dropped;
+}
+
 TEST_F(ConvertProgram, unreadableFileIsReportedAndTheRestConverted)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root reads files whatever their permissions";
+    if (::geteuid() == 0 &&
+        runProcess({"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "true"})
+                .exitCode != 0)
+        GTEST_SKIP() << "running as root, and setpriv cannot drop to nobody here";
     write("secret.txt", "x");
     std::filesystem::permissions(dir_ / "secret.txt", std::filesystem::perms::none);
-    const ProcessResult result =
-        runProcess(command({"to-latin", "{dir}/secret.txt", "{dir}/russian.txt"}));
+    const ProcessResult result = runProcess(
+        asUnprivileged(command({"to-latin", "{dir}/secret.txt", "{dir}/russian.txt"}), dir_));
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.out, "SH`uka\n");
     EXPECT_NE(result.err.find("secret.txt: Permission denied"), std::string::npos) << result.err;
