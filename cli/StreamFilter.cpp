@@ -12,7 +12,10 @@ namespace viralon::cli {
 
 namespace {
 
-constexpr std::size_t kChunk = 128 * 1024;
+// A pipe's default capacity. Smaller reads keep the buffer and what it converts to in the
+// core's own cache and let a writer at the other end of a pipe go on sooner; on a pipe from
+// `cat` this ran faster than reads of 128 KiB.
+constexpr std::size_t kChunk = 64 * 1024;
 
 // Between the bytes of the input and the converter: UTF-8 goes through as it is; Windows-1251
 // is decoded on the way in and encoded on the way out.
