@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 #include <iconv.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -114,23 +115,29 @@ BENCHMARK(PassOverField)->Apply(sizes);
 class RatioReporter : public benchmark::ConsoleReporter
 {
 public:
+    // Shows the aggregates of repeated runs (all runs where there is one of each) and keeps
+    // each case's best: on a machine whose other load comes and goes, the best of runs spread
+    // over the same stretch of time is the steadiest measure of what each can do.
     void ReportRuns(const std::vector<Run>& runs) override
     {
-        ConsoleReporter::ReportRuns(runs);
+        std::vector<Run> shown;
         for (const Run& run : runs) {
-            // Of repeated runs, the median: one slow repetition on a busy machine moves it least.
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median")
-                continue;
+            if (run.run_type == Run::RT_Aggregate || run.repetitions <= 1)
+                shown.push_back(run);
             const auto rate = run.counters.find("bytes_per_second");
-            if (rate != run.counters.end())
-                megabytesPerSecond_[run.run_name.str()] = rate->second.value / 1e6;
+            if (run.run_type == Run::RT_Iteration && rate != run.counters.end()) {
+                double& best = megabytesPerSecond_[run.run_name.str()];
+                best = std::max(best, rate->second.value / 1e6);
+            }
         }
+        if (!shown.empty())
+            ConsoleReporter::ReportRuns(shown);
     }
 
     void Finalize() override
     {
         ConsoleReporter::Finalize();
-        std::printf("\n%-34s %10s %10s %10s\n", "MB/s of input", "10k", "100k", "1M");
+        std::printf("\n%-34s %10s %10s %10s\n", "MB/s of input, best run", "10k", "100k", "1M");
         for (const char* name : {"Memcpy", "Iconv", "IconvLatin", "CyrillicToLatin",
                                  "LatinToCyrillic", "LayoutSwap", "PassOverField"})
             printRow(name, name, nullptr);
