@@ -199,7 +199,9 @@ TEST_F(ConvertProgram, helpDescribesTheInterface)
 }
 
 // Root reads files whatever their permissions: as root, the program runs as nobody, from a
-// copy in the scratch folder, which nobody can reach wherever the build lies.
+// copy in the scratch folder, which nobody can reach wherever the build lies. Empty where
+// nobody cannot run it here (no setpriv, no right to change user, a temporary folder that
+// runs nothing).
 std::vector<std::string> asUnprivileged(std::vector<std::string> argv,
                                         const std::filesystem::path& dir)
 {
@@ -207,23 +209,27 @@ std::vector<std::string> asUnprivileged(std::vector<std::string> argv,
         return argv;
     const std::filesystem::path copy = dir / "viralon-convert";
     std::filesystem::copy_file(argv[0], copy);
+    const std::vector<std::string> nobody = {"setpriv", "--reuid=65534", "--regid=65534",
+                                             "--clear-groups", "--"};
+    std::vector<std::string> probe = nobody;
+    probe.insert(probe.end(), {copy.string(), "--version"});
+    if (runProcess(probe).exitCode != 0)
+        return {};
     argv[0] = copy.string();
-    std::vector<std::string> dropped = {"setpriv", "--reuid=65534", "--regid=65534",
-                                        "--clear-groups", "--"};
+    std::vector<std::string> dropped = nobody;
     dropped.insert(dropped.end(), argv.begin(), argv.end());
     return dropped;
 }
 
 TEST_F(ConvertProgram, unreadableFileIsReportedAndTheRestConverted)
 {
-    if (::geteuid() == 0 &&
-        runProcess({"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "true"})
-                .exitCode != 0)
-        GTEST_SKIP() << "running as root, and setpriv cannot drop to nobody here";
+    const std::vector<std::string> argv =
+        asUnprivileged(command({"to-latin", "{dir}/secret.txt", "{dir}/russian.txt"}), dir_);
+    if (argv.empty())
+        GTEST_SKIP() << "running as root, and the program cannot be run as nobody here";
     write("secret.txt", "x");
     std::filesystem::permissions(dir_ / "secret.txt", std::filesystem::perms::none);
-    const ProcessResult result = runProcess(
-        asUnprivileged(command({"to-latin", "{dir}/secret.txt", "{dir}/russian.txt"}), dir_));
+    const ProcessResult result = runProcess(argv);
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.out, "SH`uka\n");
     EXPECT_NE(result.err.find("secret.txt: Permission denied"), std::string::npos) << result.err;
