@@ -247,8 +247,8 @@ VIRALON_AVX2 __m256i lookUp(const std::uint8_t (&rows)[8][16], __m256i index, co
 }
 
 // The first and second bytes of each ASCII character's piece, from the halves of the table
-// that are looked up; the characters of the other half are themselves. Bytes of 0x80 and up
-// are left as they are.
+// that are looked up; the characters of the other half are themselves. What the lanes of
+// bytes of 0x80 and up hold is left unsaid: the caller writes its own there.
 struct Pieces
 {
     __m256i first;
@@ -272,8 +272,6 @@ VIRALON_AVX2 Pieces plainPieces(const AsciiRows& rows, __m256i bytes)
         pieces.second = half == 0 ? _mm256_blendv_epi8(second, pieces.second, picks.bit6)
                                   : _mm256_blendv_epi8(pieces.second, second, picks.bit6);
     }
-    pieces.first = _mm256_blendv_epi8(pieces.first, bytes, bytes);
-    pieces.second = _mm256_blendv_epi8(pieces.second, _mm256_setzero_si256(), bytes);
     return pieces;
 }
 
