@@ -72,7 +72,8 @@ public:
             return result_;
         if (operands.empty())
             throw UsageError("missing mode (to-latin, to-cyrillic or swap-layout)");
-        result_.rules = &modeNamed(operands.front());
+        result_.mode = operands.front();
+        result_.rules = &modeNamed(result_.mode);
         result_.files.assign(operands.begin() + 1, operands.end());
         return result_;
     }
@@ -89,9 +90,11 @@ private:
             result_.encoding = encodingNamed(inlineValue ? *inlineValue : nextValue("--encoding"));
             return;
         }
-        if (inlineValue && (name == "help" || name == "version"))
+        if (inlineValue && (name == "help" || name == "version" || name == "verbose"))
             throw UsageError("option '--" + name + "' doesn't allow an argument");
-        if (name == "help")
+        if (name == "verbose")
+            result_.verbose = true;
+        else if (name == "help")
             result_.action = Arguments::Action::ShowHelp;
         else if (name == "version")
             showVersion();
@@ -105,6 +108,9 @@ private:
             switch (letters[i]) {
             case 'h':
                 result_.action = Arguments::Action::ShowHelp;
+                break;
+            case 'v':
+                result_.verbose = true;
                 break;
             case 'e': {
                 const std::string rest = letters.substr(i + 1);
@@ -144,7 +150,7 @@ Arguments parseArguments(const std::vector<std::string>& arguments)
 
 std::string usageText()
 {
-    return R"(Usage: viralon-convert MODE [-e ENC | --encoding=ENC] [FILE...]
+    return R"(Usage: viralon-convert MODE [-e ENC | --encoding=ENC] [-v] [FILE...]
 Convert Russian text, streaming from the files (or standard input) to standard output.
 
 Modes:
@@ -155,6 +161,8 @@ Modes:
 
 Options:
   -e, --encoding=ENC   utf-8 (the default) or cp1251, for input and output alike
+  -v, --verbose        say on standard error which fast kernels the conversion
+                       runs with on this processor, and why others do not serve it
   -h, --help           show this help and exit
       --version        show the version and exit
 

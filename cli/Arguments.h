@@ -24,9 +24,11 @@ struct Arguments
     };
 
     Action action = Action::Convert;
+    std::string mode;
     const RuleSet* rules = nullptr;
     Encoding encoding = Encoding::Utf8;
     std::vector<std::string> files; // empty: standard input; "-" also stands for it
+    bool verbose = false;           // say on standard error how the conversion runs
 };
 
 // A command line that cannot be carried out; the message says what is wrong.

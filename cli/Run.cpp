@@ -59,6 +59,8 @@ int convertAll(const Arguments& arguments)
 {
     const std::vector<std::string> files =
         arguments.files.empty() ? std::vector<std::string>{"-"} : arguments.files;
+    if (arguments.verbose)
+        writeError(arguments.mode + ": " + describeConversion(*arguments.rules));
     Output output(STDOUT_FILENO);
     bool allRead = true;
     for (const std::string& file : files)

@@ -1,9 +1,13 @@
 #include "StreamFilter.h"
 
 #include "Cp1251.h"
+#include "Cp1251Converter.h"
 #include "StreamConverter.h"
 
+#include "Kernels.h"
+
 #include <cerrno>
+#include <memory>
 #include <stdexcept>
 #include <unistd.h>
 #include <vector>
@@ -18,12 +22,14 @@ namespace {
 constexpr std::size_t kChunk = 64 * 1024;
 
 // Between the bytes of the input and the converter: UTF-8 goes through as it is; Windows-1251
-// is decoded on the way in and encoded on the way out.
+// goes through the byte pass or, where the rules do not fit it, is decoded on the way in and
+// encoded on the way out.
 class EncodedConverter
 {
 public:
     EncodedConverter(const RuleSet& rules, Encoding encoding, Output& output)
-        : converter_(rules), encoding_(encoding), output_(output)
+        : converter_(rules), encoding_(encoding), output_(output),
+          bytePass_(encoding == Encoding::Cp1251 ? Cp1251Converter::compile(rules) : nullptr)
     {
     }
 
@@ -31,6 +37,10 @@ public:
     {
         if (encoding_ == Encoding::Utf8) {
             output_.write(converter_.feed(bytes));
+            return;
+        }
+        if (bytePass_) {
+            output_.write(bytePass_->feed(bytes));
             return;
         }
         decoded_.clear();
@@ -42,6 +52,8 @@ public:
     {
         if (encoding_ == Encoding::Utf8)
             output_.write(converter_.finish());
+        else if (bytePass_)
+            output_.write(bytePass_->finish());
         else
             writeEncoded(converter_.finish());
     }
@@ -60,11 +72,22 @@ private:
     StreamConverter converter_;
     Encoding encoding_;
     Output& output_;
+    // Windows-1251 in one pass over the bytes, where the rules fit it; else decoded, converted
+    // and encoded again.
+    std::unique_ptr<Cp1251Converter> bytePass_;
     std::string decoded_;
     std::string encoded_;
 };
 
 } // namespace
+
+std::string describeConversion(const RuleSet& rules)
+{
+    const std::string windows1251 = Cp1251Converter::compile(rules)
+                                        ? "one pass over the bytes"
+                                        : "decoded to UTF-8, converted and encoded again";
+    return "kernels " + describeKernels(rules) + "; Windows-1251: " + windows1251;
+}
 
 void Output::write(std::string_view bytes)
 {

@@ -26,6 +26,9 @@ private:
     int fd_;
 };
 
+// How the conversion runs on this processor, in one line, for --verbose.
+std::string describeConversion(const RuleSet& rules);
+
 // Converts one input, read from `fd` in chunks, to `output`. Memory stays bounded by the chunk
 // size whatever the input's size. Returns 0, or the errno of a read error (what was read
 // before it is converted and written). Throws WriteError.

@@ -1,6 +1,6 @@
 #include "ConversionPass.h"
 
-#include "PassSteps.h"
+#include "Engine.h"
 #include "Utf8.h"
 
 #include <limits>
@@ -39,9 +39,10 @@ void ConversionPass(TextField& field, const RuleSet& ruleSet, MarkingColour mark
     state.Position = 1;
     field.clear();
 
-    const std::size_t bound = detail::outputBound(state, ruleSet);
+    const std::size_t bound = detail::outputBound(state.SourceText.size(), ruleSet);
     const auto result = std::make_unique_for_overwrite<char[]>(bound);
-    const detail::StepsEnd end = detail::runCharacterSteps(state, ruleSet, result.get());
+    const detail::StepsEnd end = detail::runCharacterSteps(
+        state, ruleSet, result.get(), state.SourceText.size(), state.SourceText);
     state.SourceLength = state.Position - 1;
     const std::string_view converted(result.get(),
                                      static_cast<std::size_t>(end.output - result.get()));

@@ -1,6 +1,6 @@
 #include "StreamConverter.h"
 
-#include "PassSteps.h"
+#include "Engine.h"
 #include "Utf8.h"
 
 #include <algorithm>
@@ -48,6 +48,7 @@ std::string_view StreamConverter::finish()
     written_ = 0;
     reserveOutput(held_.size());
     convertSlice({}, true);
+    previous_ = 0;
     return {output_.data(), written_};
 }
 
@@ -83,16 +84,17 @@ std::size_t StreamConverter::runSteps(std::string_view text, std::size_t decided
     // Position can count, so the length in characters is known only afterwards.
     state_.SourceLength = std::numeric_limits<std::int32_t>::max();
     state_.Position = 1;
-    const detail::StepsEnd end =
-        detail::runCharacterSteps(state_, rules_, output_.data() + written_, decided, text);
+    const detail::StepsEnd end = detail::runCharacterSteps(
+        state_, rules_, output_.data() + written_, decided, text, previous_);
     state_.SourceLength = state_.Position - 1;
+    previous_ = end.previous;
     written_ = static_cast<std::size_t>(end.output - output_.data());
     return end.stopByte;
 }
 
 void StreamConverter::reserveOutput(std::size_t inputBytes)
 {
-    const std::size_t needed = inputBytes * rules_.growthFactor() + sizeof(RuleSet::PieceSlot);
+    const std::size_t needed = detail::outputBound(inputBytes, rules_);
     if (output_.size() < needed)
         output_.resize(needed);
 }

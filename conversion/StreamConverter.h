@@ -34,6 +34,7 @@ private:
     std::string held_;
     std::string output_;
     std::size_t written_ = 0;
+    char32_t previous_ = 0; // the character before held_, for the rules that look back
 };
 
 } // namespace viralon

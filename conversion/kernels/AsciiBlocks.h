@@ -1,15 +1,15 @@
 #pragma once
 
+#include "Kernel.h"
+#include "PieceTable.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
-namespace viralon {
-class RuleSet;
-}
-
-namespace viralon::detail {
+namespace viralon::kernels {
 
 // The pieces of the ASCII characters in eight rows of 16, for lookups in vector registers: a
 // piece's first byte and its second (0 for a piece of one byte). A half of the table (rows 0
@@ -21,47 +21,35 @@ struct AsciiRows
     bool halfLooked[2]{};
 };
 
-// Whether the core runs the 32-byte steps: AVX2 and popcnt, checked once.
+// Whether the core runs the 32-byte kernels: AVX2 and popcnt, checked once.
 bool coreHasAvx2();
 
-// False when some ASCII piece is longer than two bytes or has NUL for its second byte.
-bool buildAsciiRows(const RuleSet& rules, AsciiRows& rows);
+// Empty, or why not: the ASCII pieces must be one or two bytes, the second not NUL.
+std::string buildAsciiRows(const PieceTable& table, AsciiRows& rows);
 
-// What a run of blocks did, for the steps to carry on from.
-struct BlockRun
-{
-    const char* next = nullptr; // where the first character after the run starts
-    char* out = nullptr;        // one past the last byte written
-    std::int32_t characters = 0;
-    const char* lastStep = nullptr; // the last step's CurrentChar
-    std::size_t lastLength = 0;     // its bytes
-    std::uint16_t lastSlot = 0;     // the slot of its Piece
-};
+// Whether the 32 bytes at `at`, all before `decidedEnd`, are ASCII.
+bool asciiBlockAt(const char* at, const char* decidedEnd);
 
-// The steps for long runs of ASCII text, 32 characters at a time, on x86 cores with AVX2: each
-// character's piece is looked up in registers (pshufb on rows of 16 characters), letter
-// combinations are found by their byte patterns, and the pieces are packed and stored 16
-// bytes at a time. It serves rule sets whose ASCII pieces are one or two bytes (the second not
-// NUL) and whose combinations, all of ASCII, give no more bytes than their group has: then
-// each byte of a group writes at most one byte of the group's piece.
-class AsciiBlocks
+// Long runs of ASCII text, 32 characters at a time, on x86 cores with AVX2: each character's
+// piece is looked up in registers (pshufb on rows of 16 characters), letter combinations are
+// found by their byte patterns, and the pieces are packed and stored 16 bytes at a time.
+// It serves rule sets whose ASCII pieces are one or two bytes (the second not NUL) and whose
+// combinations, at most 15 groups of at most 3 ASCII bytes, give no more bytes than their
+// group has: then each byte of a group writes at most one byte of the group's piece.
+class AsciiBlocks final : public Kernel
 {
 public:
     static constexpr std::size_t kBlock = 32;
+    static constexpr std::string_view kName = "avx2-ascii";
 
-    explicit AsciiBlocks(const RuleSet& rules);
+    static Compiled compile(const PieceTable& table);
 
-    // Whether the rule set fits and the core has the instructions.
-    bool usable() const { return usable_; }
-
-    using Run = BlockRun;
-
-    // Converts the blocks from `p` on while a whole block is ASCII, starts before
-    // `decidedEnd`, leaves room to read the longest pattern's bytes before `textEnd`, and
-    // holds no more than `maxCharacters` characters in all. Writes to `out` with 16 bytes of
-    // slack. A run may take no block at all (then characters is 0).
-    Run convert(const char* p, const char* decidedEnd, const char* textEnd,
-                std::int64_t maxCharacters, char* out) const;
+    std::string_view name() const override { return kName; }
+    bool mayStartAt(const char* at, const TextBounds& bounds) const override;
+    // Converts while a whole block is ASCII and leaves room to read the longest pattern's
+    // bytes before the text's end.
+    BlockRun run(const char* at, const TextBounds& bounds, std::int64_t maxCharacters, char* out,
+                 std::span<const Kernel* const> preferred) const override;
 
     // The parts of the tables, for the vector code.
     struct Pattern
@@ -97,12 +85,12 @@ public:
     };
 
 private:
-    bool build(const RuleSet& rules);
+    AsciiBlocks() = default;
+    std::string build(const PieceTable& table);
     void buildNibbleTables();
     bool foldLetterCase(std::vector<std::size_t>& small);
 
     Tables tables_;
-    bool usable_ = false;
 };
 
-} // namespace viralon::detail
+} // namespace viralon::kernels

@@ -1,21 +1,19 @@
 #include "TwoByteBlocks.h"
 
-#include "RuleSet.h"
+#include "PieceTable.h"
 
 #include <bit>
 
-#if defined(__SSE2__)
 #include "Avx2Lanes.h"
-#endif
 
-namespace viralon::detail {
+namespace viralon::kernels {
 
 namespace {
 
 constexpr std::uint8_t kUnsupportedLead = 0xFF;
 constexpr std::uint8_t kMaxLookedLeads = 2;
 
-bool isItself(const RuleSet::PieceSlot& slot, char32_t c)
+bool isItself(const PieceTable::PieceSlot& slot, char32_t c)
 {
     return slot.size == 2 && static_cast<unsigned char>(slot.bytes[0]) == (0xC0 | (c >> 6)) &&
            static_cast<unsigned char>(slot.bytes[1]) == (0x80 | (c & 0x3F));
@@ -23,26 +21,38 @@ bool isItself(const RuleSet::PieceSlot& slot, char32_t c)
 
 } // namespace
 
-TwoByteBlocks::TwoByteBlocks(const RuleSet& rules) : usable_(coreHasAvx2() && build(rules)) {}
-
-bool TwoByteBlocks::build(const RuleSet& rules)
+Compiled TwoByteBlocks::compile(const PieceTable& table)
 {
-    if (rules.hasCombinations() || !buildAsciiRows(rules, tables_.ascii))
-        return false;
+    if (!coreHasAvx2())
+        return declined("the processor has no AVX2");
+    if (!table.unfit().empty())
+        return declined(table.unfit());
+    if (table.hasCombinations())
+        return declined("it takes no letter combinations");
+    std::unique_ptr<TwoByteBlocks> kernel(new TwoByteBlocks);
+    if (std::string reason = kernel->build(table); !reason.empty())
+        return declined(std::move(reason));
+    return {std::move(kernel), {}};
+}
+
+std::string TwoByteBlocks::build(const PieceTable& table)
+{
+    if (std::string reason = buildAsciiRows(table, tables_.ascii); !reason.empty())
+        return reason;
     for (unsigned low = 0; low < 32; ++low)
         tables_.leadClass[low / 16][low % 16] = kUnsupportedLead; // 0xC0, 0xC1: never leads
     std::uint8_t looked = 0;
     for (unsigned lead = 0xC2; lead <= 0xDF; ++lead) {
-        if (!addLead(rules, lead, looked))
-            return false;
+        if (std::string reason = addLead(table, lead, looked); !reason.empty())
+            return reason;
     }
-    return true;
+    return {};
 }
 
 // The characters under one first byte: all themselves, or looked up in the next free rows.
-bool TwoByteBlocks::addLead(const RuleSet& rules, unsigned lead, std::uint8_t& looked)
+std::string TwoByteBlocks::addLead(const PieceTable& table, unsigned lead, std::uint8_t& looked)
 {
-    const RuleSet::PieceSlot* const slots = rules.pieceSlots();
+    const PieceTable::PieceSlot* const slots = table.slots();
     const char32_t base = (lead & 0x1F) << 6;
     bool itself = true;
     for (char32_t c = base; c < base + 64; ++c)
@@ -50,13 +60,13 @@ bool TwoByteBlocks::addLead(const RuleSet& rules, unsigned lead, std::uint8_t& l
     std::uint8_t& leadClass = tables_.leadClass[(lead & 0x10) >> 4][lead & 0x0F];
     if (itself) {
         leadClass = 0;
-        return true;
+        return {};
     }
     if (looked == kMaxLookedLeads)
-        return false;
+        return "two-byte characters under more than two first bytes have rules";
     leadClass = ++looked;
     for (unsigned tail = 0; tail < 64; ++tail) {
-        const RuleSet::PieceSlot& slot = slots[base + tail];
+        const PieceTable::PieceSlot& slot = slots[base + tail];
         const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(slot.bytes[i]); };
         const unsigned key = (looked - 1u) * 64 + tail;
         std::uint8_t* const tailBytes[2] = {&tables_.tailFirst[key / 16][key % 16],
@@ -66,8 +76,8 @@ bool TwoByteBlocks::addLead(const RuleSet& rules, unsigned lead, std::uint8_t& l
         // The second byte's lane takes the last one or two bytes, the first byte's lane the
         // rest; a lane of two bytes needs a second byte that is not NUL.
         const std::size_t size = slot.size;
-        if (size > 4)
-            return false;
+        if (size == 0 || size > 4)
+            return "a two-byte character's piece is not one to four bytes";
         const std::size_t head = size > 2 ? size - 2 : 0;
         for (std::size_t i = 0; i < head; ++i)
             *headBytes[i] = byte(i);
@@ -75,13 +85,11 @@ bool TwoByteBlocks::addLead(const RuleSet& rules, unsigned lead, std::uint8_t& l
             *tailBytes[i - head] = byte(i);
         if ((head == 2 && byte(1) == 0) || (size - head == 2 && byte(size - 1) == 0) ||
             (head > 0 && byte(0) == 0))
-            return false;
+            return "a two-byte character's piece has NUL where a lane's second byte goes";
         tables_.longPieces = tables_.longPieces || head > 0;
     }
-    return true;
+    return {};
 }
-
-#if defined(__SSE2__)
 
 namespace {
 
@@ -174,12 +182,12 @@ VIRALON_AVX2 bool lanesOf(const TwoByteBlocks::Tables& tables, __m256i bytes, La
 }
 
 template <bool kLongPieces>
-[[gnu::target("avx2,popcnt")]] TwoByteBlocks::Run
+[[gnu::target("avx2,popcnt")]] BlockRun
 convertBlocks(const TwoByteBlocks::Tables& tables, const char* p, const char* decidedEnd,
               const char* textEnd, std::int64_t maxCharacters, char* out)
 {
     constexpr auto kBlock = static_cast<std::ptrdiff_t>(TwoByteBlocks::kBlock);
-    TwoByteBlocks::Run run{p, out};
+    BlockRun run{p, out};
     const auto blockFits = [&](const char* at) {
         return decidedEnd - at >= kBlock && textEnd - at >= kBlock &&
                run.characters + std::int64_t{kBlock} <= maxCharacters;
@@ -209,35 +217,19 @@ convertBlocks(const TwoByteBlocks::Tables& tables, const char* p, const char* de
     run.next = p;
     run.out = writer.finish();
     if (run.characters > 0) {
-        const auto at = static_cast<unsigned>(31 - std::countl_zero(last.starts));
-        const auto* const step = reinterpret_cast<const unsigned char*>(lastAt + at);
-        run.lastStep = lastAt + at;
-        run.lastLength = step[0] < 0x80 ? 1 : 2;
-        run.lastSlot = static_cast<std::uint16_t>(
-            step[0] < 0x80 ? step[0] : ((step[0] & 0x1Fu) << 6) | (step[1] & 0x3Fu));
+        run.lastStep = lastAt + (31 - std::countl_zero(last.starts));
     }
     return run;
 }
 
 } // namespace
 
-TwoByteBlocks::Run TwoByteBlocks::convert(const char* p, const char* decidedEnd,
-                                          const char* textEnd, std::int64_t maxCharacters,
-                                          char* out) const
+BlockRun TwoByteBlocks::run(const char* p, const TextBounds& bounds, std::int64_t maxCharacters,
+                            char* out, std::span<const Kernel* const>) const
 {
     if (tables_.longPieces)
-        return convertBlocks<true>(tables_, p, decidedEnd, textEnd, maxCharacters, out);
-    return convertBlocks<false>(tables_, p, decidedEnd, textEnd, maxCharacters, out);
+        return convertBlocks<true>(tables_, p, bounds.decidedEnd, bounds.end, maxCharacters, out);
+    return convertBlocks<false>(tables_, p, bounds.decidedEnd, bounds.end, maxCharacters, out);
 }
 
-#else
-
-TwoByteBlocks::Run TwoByteBlocks::convert(const char* p, const char*, const char*, std::int64_t,
-                                          char* out) const
-{
-    return {p, out};
-}
-
-#endif
-
-} // namespace viralon::detail
+} // namespace viralon::kernels

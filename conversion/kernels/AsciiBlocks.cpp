@@ -1,18 +1,16 @@
 #include "AsciiBlocks.h"
 
 #include "BlockScan.h"
-#include "RuleSet.h"
+#include "PieceTable.h"
 
 #include <algorithm>
 #include <bit>
 #include <optional>
 #include <type_traits>
 
-#if defined(__SSE2__)
 #include "Avx2Lanes.h"
-#endif
 
-namespace viralon::detail {
+namespace viralon::kernels {
 
 namespace {
 
@@ -25,26 +23,32 @@ bool isAscii(char byte)
 
 bool coreHasAvx2()
 {
-#if defined(__SSE2__)
     static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
     return has;
-#else
-    return false;
-#endif
 }
 
-AsciiBlocks::AsciiBlocks(const RuleSet& rules) : usable_(coreHasAvx2() && build(rules)) {}
-
-bool buildAsciiRows(const RuleSet& rules, AsciiRows& rows)
+bool asciiBlockAt(const char* at, const char* decidedEnd)
 {
-    const RuleSet::PieceSlot* const slots = rules.pieceSlots();
+    constexpr auto kBlock = static_cast<std::ptrdiff_t>(AsciiBlocks::kBlock);
+    if (decidedEnd - at < kBlock)
+        return false;
+    const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + kBlock / 2));
+    return _mm_movemask_epi8(_mm_or_si128(first, second)) == 0;
+}
+
+std::string buildAsciiRows(const PieceTable& table, AsciiRows& rows)
+{
+    const PieceTable::PieceSlot* const slots = table.slots();
     for (unsigned row = 0; row < 8; ++row) {
         bool looked = false;
         for (unsigned column = 0; column < 16; ++column) {
             const unsigned c = row * 16 + column;
-            const RuleSet::PieceSlot& slot = slots[c];
-            if (slot.size > 2 || (slot.size == 2 && slot.bytes[1] == 0))
-                return false;
+            const PieceTable::PieceSlot& slot = slots[c];
+            if (slot.size == 0 || slot.size > 2)
+                return "an ASCII character's piece is not one or two bytes";
+            if (slot.size == 2 && slot.bytes[1] == 0)
+                return "an ASCII character's piece has NUL for its second byte";
             rows.first[row][column] = static_cast<std::uint8_t>(slot.bytes[0]);
             rows.second[row][column] =
                 slot.size == 2 ? static_cast<std::uint8_t>(slot.bytes[1]) : 0;
@@ -52,26 +56,45 @@ bool buildAsciiRows(const RuleSet& rules, AsciiRows& rows)
         }
         rows.halfLooked[row / 4] = rows.halfLooked[row / 4] || looked;
     }
-    return true;
+    return {};
 }
 
-bool AsciiBlocks::build(const RuleSet& rules)
+Compiled AsciiBlocks::compile(const PieceTable& table)
 {
-    if (!buildAsciiRows(rules, tables_.ascii))
-        return false;
-    const RuleSet::PieceSlot* const slots = rules.pieceSlots();
-    const auto& patterns = rules.groupPatterns();
-    if ((rules.hasCombinations() && patterns.empty()) || patterns.size() > 15)
-        return false;
+    if (!coreHasAvx2())
+        return declined("the processor has no AVX2");
+    if (!table.unfit().empty())
+        return declined(table.unfit());
+    std::unique_ptr<AsciiBlocks> kernel(new AsciiBlocks);
+    if (std::string reason = kernel->build(table); !reason.empty())
+        return declined(std::move(reason));
+    return {std::move(kernel), {}};
+}
+
+bool AsciiBlocks::mayStartAt(const char* at, const TextBounds& bounds) const
+{
+    return asciiBlockAt(at, bounds.decidedEnd);
+}
+
+std::string AsciiBlocks::build(const PieceTable& table)
+{
+    if (std::string reason = buildAsciiRows(table, tables_.ascii); !reason.empty())
+        return reason;
+    const PieceTable::PieceSlot* const slots = table.slots();
+    const auto& patterns = table.groupPatterns();
+    if (patterns.size() > 15)
+        return "more than 15 letter combinations";
     for (std::size_t i = 0; i < patterns.size(); ++i) {
-        const RuleSet::GroupPattern& group = patterns[i];
-        const RuleSet::PieceSlot& piece = slots[RuleSet::kEmptySlot + 1 + i];
-        if (group.size > 3 || piece.size > group.size)
-            return false;
+        const PieceTable::GroupPattern& group = patterns[i];
+        const PieceTable::PieceSlot& piece = slots[PieceTable::kEmptySlot + 1 + i];
+        if (group.size > 3)
+            return "a letter combination is longer than 3 bytes";
+        if (piece.size > group.size)
+            return "a letter combination gives more bytes than its group has";
         Pattern pattern;
         for (std::size_t b = 0; b < group.size; ++b) {
             if (!isAscii(group.bytes[b]))
-                return false;
+                return "a letter combination is not all ASCII";
             pattern.bytes[b] = static_cast<std::uint8_t>(group.bytes[b]);
             tables_.groupByte[b][i + 1] =
                 b < piece.size ? static_cast<std::uint8_t>(piece.bytes[b]) : 0;
@@ -82,7 +105,7 @@ bool AsciiBlocks::build(const RuleSet& rules)
         tables_.longestPattern = std::max(tables_.longestPattern, group.size);
     }
     buildNibbleTables();
-    return true;
+    return {};
 }
 
 namespace {
@@ -174,8 +197,6 @@ void AsciiBlocks::buildNibbleTables()
         }
     }
 }
-
-#if defined(__SSE2__)
 
 namespace {
 
@@ -352,19 +373,18 @@ VIRALON_AVX2 Lanes plainLanes(Pieces pieces)
 
 // The run, for rule sets with kSets sets of patterns (0 for none) reaching kReach bytes.
 template <std::size_t kSets, std::size_t kReach, bool kFolded>
-[[gnu::target("avx2,popcnt")]] AsciiBlocks::Run
+[[gnu::target("avx2,popcnt")]] BlockRun
 convertBlocks(const AsciiBlocks::Tables& tables, const char* p, const char* decidedEnd,
               const char* textEnd, std::int64_t maxCharacters, char* out)
 {
     constexpr std::size_t kBlock = AsciiBlocks::kBlock;
-    AsciiBlocks::Run run;
+    BlockRun run;
     constexpr auto kReadBytes = static_cast<std::ptrdiff_t>(kBlock + kReach - 1);
     const auto blockFits = [&](const char* at) {
         return decidedEnd - at >= static_cast<std::ptrdiff_t>(kBlock) &&
                textEnd - at >= kReadBytes && run.characters + std::int64_t{kBlock} <= maxCharacters;
     };
     BlockPlan last{0, 0};
-    alignas(32) std::uint8_t lastPatterns[kBlock];
     const char* lastAt = p;
     if (!blockFits(p))
         return {p, out};
@@ -387,7 +407,6 @@ convertBlocks(const AsciiBlocks::Tables& tables, const char* p, const char* deci
                          maskBytes(static_cast<std::uint32_t>(plan.covered))};
             }
             lanes = withGroups(tables, pieces, matches.patterns, taken, plan);
-            _mm256_store_si256(reinterpret_cast<__m256i*>(lastPatterns), matches.patterns);
         }
         run.characters += static_cast<std::int32_t>(plan.bytes);
         last = plan;
@@ -413,23 +432,20 @@ convertBlocks(const AsciiBlocks::Tables& tables, const char* p, const char* deci
     if (run.characters > 0) {
         // The last step: the block's last character that no combination took up.
         const std::uint64_t steps = last.starts & ~last.covered;
-        const auto at = static_cast<unsigned>(63 - std::countl_zero(steps));
-        run.lastStep = lastAt + at;
-        run.lastLength = 1;
-        run.lastSlot = (last.taken >> at & 1u) != 0
-                           ? static_cast<std::uint16_t>(RuleSet::kEmptySlot + lastPatterns[at])
-                           : static_cast<std::uint8_t>(lastAt[at]);
+        run.lastStep = lastAt + (63 - std::countl_zero(steps));
     }
     return run;
 }
 
 } // namespace
 
-AsciiBlocks::Run AsciiBlocks::convert(const char* p, const char* decidedEnd, const char* textEnd,
-                                      std::int64_t maxCharacters, char* out) const
+BlockRun AsciiBlocks::run(const char* p, const TextBounds& bounds, std::int64_t maxCharacters,
+                          char* out, std::span<const Kernel* const>) const
 {
+    const char* const decidedEnd = bounds.decidedEnd;
+    const char* const textEnd = bounds.end;
     const Tables& t = tables_;
-    const auto run = [&](auto sets, auto reach, auto folded) {
+    const auto convert = [&](auto sets, auto reach, auto folded) {
         return convertBlocks<decltype(sets)::value, decltype(reach)::value,
                              decltype(folded)::value>(t, p, decidedEnd, textEnd, maxCharacters,
                                                       out);
@@ -440,25 +456,12 @@ AsciiBlocks::Run AsciiBlocks::convert(const char* p, const char* decidedEnd, con
     using Folded = std::true_type;
     using Plain = std::false_type;
     if (t.patternSets == 0)
-        return run(std::integral_constant<std::size_t, 0>{}, One{}, Plain{});
+        return convert(std::integral_constant<std::size_t, 0>{}, One{}, Plain{});
     if (t.folded)
-        return t.longestPattern == 2 ? run(One{}, Two{}, Folded{}) : run(One{}, Three{}, Folded{});
+        return t.longestPattern == 2 ? convert(One{}, Two{}, Folded{}) : convert(One{}, Three{}, Folded{});
     if (t.patternSets == 1)
-        return t.longestPattern == 2 ? run(One{}, Two{}, Plain{}) : run(One{}, Three{}, Plain{});
-    return t.longestPattern == 2 ? run(Two{}, Two{}, Plain{}) : run(Two{}, Three{}, Plain{});
+        return t.longestPattern == 2 ? convert(One{}, Two{}, Plain{}) : convert(One{}, Three{}, Plain{});
+    return t.longestPattern == 2 ? convert(Two{}, Two{}, Plain{}) : convert(Two{}, Three{}, Plain{});
 }
 
-#else
-
-AsciiBlocks::Run AsciiBlocks::convert(const char* p, const char*, const char*, std::int64_t,
-                                      char* out) const
-{
-    Run run;
-    run.next = p;
-    run.out = out;
-    return run;
-}
-
-#endif
-
-} // namespace viralon::detail
+} // namespace viralon::kernels

@@ -4,13 +4,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
-namespace viralon {
-class RuleSet;
-}
-
-namespace viralon::detail {
+namespace viralon::kernels {
 
 // The steps for long runs of text made of ASCII and two-byte characters (Cyrillic among
 // them), 32 bytes at a time, on x86 cores with AVX2. Each byte becomes a lane of up to two
@@ -20,22 +17,19 @@ namespace viralon::detail {
 // themselves. The lanes are then packed and stored 16 bytes at a time. It serves rule sets
 // without letter combinations whose pieces are up to two bytes for ASCII and up to four for
 // two-byte characters, with no NUL where a lane's second byte goes.
-class TwoByteBlocks
+class TwoByteBlocks final : public Kernel
 {
 public:
     static constexpr std::size_t kBlock = 32;
+    static constexpr std::string_view kName = "avx2-two-byte";
 
-    explicit TwoByteBlocks(const RuleSet& rules);
+    static Compiled compile(const PieceTable& table);
 
-    bool usable() const { return usable_; }
-
-    using Run = BlockRun;
-
-    // Converts the blocks from `p` on while a block holds only such characters, starts before
-    // `decidedEnd`, lies before `textEnd`, and no more than `maxCharacters` characters are
-    // taken in all. Writes to `out` with 16 bytes of slack. May take no block at all.
-    Run convert(const char* p, const char* decidedEnd, const char* textEnd,
-                std::int64_t maxCharacters, char* out) const;
+    std::string_view name() const override { return kName; }
+    // It tries any text: a block that holds other characters ends the run at once.
+    bool mayStartAt(const char*, const TextBounds&) const override { return true; }
+    BlockRun run(const char* at, const TextBounds& bounds, std::int64_t maxCharacters, char* out,
+                 std::span<const Kernel* const> preferred) const override;
 
     struct Tables
     {
@@ -54,11 +48,11 @@ public:
     };
 
 private:
-    bool build(const RuleSet& rules);
-    bool addLead(const RuleSet& rules, unsigned lead, std::uint8_t& looked);
+    TwoByteBlocks() = default;
+    std::string build(const PieceTable& table);
+    std::string addLead(const PieceTable& table, unsigned lead, std::uint8_t& looked);
 
     Tables tables_;
-    bool usable_ = false;
 };
 
-} // namespace viralon::detail
+} // namespace viralon::kernels

@@ -3,7 +3,7 @@
 // What the steps of a pass need to know about a block of 16 bytes, found for all its bytes at
 // once: which slot each byte writes, and where letter combinations start.
 
-#include "RuleSet.h"
+#include "PieceTable.h"
 
 #include <algorithm>
 #include <bit>
@@ -11,11 +11,9 @@
 #include <cstdint>
 #include <vector>
 
-#if defined(__SSE2__)
 #include <emmintrin.h>
-#endif
 
-namespace viralon::detail {
+namespace viralon::kernels {
 
 inline constexpr std::size_t kBlock = 16;
 
@@ -87,8 +85,6 @@ inline void takeGroups(const GroupSpans& spans, BlockPlan& plan)
     plan.covered = covered;
 }
 
-#if defined(__SSE2__)
-
 // Sixteen 16-bit values, one per byte of a block.
 struct BlockLanes
 {
@@ -117,7 +113,7 @@ inline BlockLanes plainSlots(__m128i bytes)
         const __m128i twoByte =
             _mm_or_si128(_mm_slli_epi16(_mm_and_si128(byteBefore, _mm_set1_epi16(0x1F)), 6),
                          _mm_and_si128(byte, _mm_set1_epi16(0x3F)));
-        return select(isLead, _mm_set1_epi16(RuleSet::kEmptySlot),
+        return select(isLead, _mm_set1_epi16(PieceTable::kEmptySlot),
                       select(isContinuation, twoByte, byte));
     };
     return {half(_mm_unpacklo_epi8(bytes, zero), _mm_unpacklo_epi8(before, zero)),
@@ -145,7 +141,7 @@ struct GroupMatches
 class GroupFinder
 {
 public:
-    explicit GroupFinder(const std::vector<RuleSet::GroupPattern>& patterns)
+    explicit GroupFinder(const std::vector<PieceTable::GroupPattern>& patterns)
     {
         for (std::size_t i = 0; i < patterns.size(); ++i) {
             Prepared prepared{{}, patterns[i].size, _mm_set1_epi8(static_cast<char>(i + 1))};
@@ -156,10 +152,10 @@ public:
         }
     }
 
-    // Reads RuleSet::longestPattern() - 1 bytes past the block.
+    // Reads PieceTable::longestPattern() - 1 bytes past the block.
     GroupMatches find(const char* p) const
     {
-        __m128i at[RuleSet::GroupPattern::kMaxBytes];
+        __m128i at[PieceTable::GroupPattern::kMaxBytes];
         for (std::size_t b = 0; b < longest_; ++b)
             at[b] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + b));
         __m128i patterns = _mm_setzero_si128();
@@ -186,7 +182,7 @@ public:
 private:
     struct Prepared
     {
-        __m128i bytes[RuleSet::GroupPattern::kMaxBytes];
+        __m128i bytes[PieceTable::GroupPattern::kMaxBytes];
         std::size_t size;
         __m128i number;
     };
@@ -194,6 +190,4 @@ private:
     std::size_t longest_ = 1;
 };
 
-#endif
-
-} // namespace viralon::detail
+} // namespace viralon::kernels

@@ -13,7 +13,7 @@
 
 #define VIRALON_AVX2 [[gnu::target("avx2,popcnt"), gnu::always_inline]] inline
 
-namespace viralon::detail::avx2 {
+namespace viralon::kernels::avx2 {
 
 // How to pack eight two-byte lanes where bit k of the index says lane k holds one byte only.
 struct LaneOrders
@@ -275,4 +275,4 @@ VIRALON_AVX2 Pieces plainPieces(const AsciiRows& rows, __m256i bytes)
     return pieces;
 }
 
-} // namespace viralon::detail::avx2
+} // namespace viralon::kernels::avx2

@@ -1,0 +1,130 @@
+#include "Cp1251Converter.h"
+
+#include "Cp1251.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace viralon {
+
+namespace {
+
+constexpr std::size_t kMaxUnitBytes = 7;
+
+// The Windows-1251 form of a UTF-8 text, if the code page holds every character of it.
+std::optional<std::string> encoded(std::string_view utf8)
+{
+    std::string bytes;
+    if (cp1251::encode(utf8, bytes) != cp1251::kAllEncoded)
+        return std::nullopt;
+    return bytes;
+}
+
+} // namespace
+
+std::unique_ptr<Cp1251Converter> Cp1251Converter::compile(const RuleSet& rules)
+{
+    if (rules.hasContextRules())
+        return nullptr;
+    std::unique_ptr<Cp1251Converter> converter(new Cp1251Converter);
+    if (!converter->addPieces(rules))
+        return nullptr;
+    if (!converter->addCombinations(rules))
+        return nullptr;
+    return converter;
+}
+
+bool Cp1251Converter::addPieces(const RuleSet& rules)
+{
+    for (unsigned value = 0; value < 256; ++value) {
+        const auto byte = static_cast<unsigned char>(value);
+        const std::string_view* rule = rules.plainRule(cp1251::codePointOf(byte));
+        const std::optional<std::string> piece =
+            rule != nullptr ? encoded(*rule) : std::string(1, static_cast<char>(byte));
+        if (!piece || piece->size() > kMaxUnitBytes)
+            return false;
+        std::memcpy(&pieces_[value].bytes, piece->data(), piece->size());
+        pieces_[value].size = static_cast<std::uint8_t>(piece->size());
+        longestPiece_ = std::max(longestPiece_, piece->size());
+    }
+    return true;
+}
+
+// A combination whose group the code page cannot hold never matches its text; one whose
+// piece it cannot hold makes the whole rule set unfit, like a plain piece.
+bool Cp1251Converter::addCombinations(const RuleSet& rules)
+{
+    for (const CombinationRule& rule : rules.combinationRules()) {
+        const std::optional<std::string> group = encoded(rule.group);
+        const std::optional<std::string> output = encoded(rule.output);
+        if (!group || group->size() < 2)
+            continue;
+        Combination combination{group->substr(1), {}};
+        if (!output || output->size() > kMaxUnitBytes)
+            return false;
+        std::memcpy(&combination.output.bytes, output->data(), output->size());
+        combination.output.size = static_cast<std::uint8_t>(output->size());
+        const auto first = static_cast<unsigned char>((*group)[0]);
+        longestRest_ = std::max(longestRest_, combination.rest.size());
+        longestPiece_ = std::max(longestPiece_, output->size());
+        combinations_[first].push_back(std::move(combination));
+        startsCombination_[first] = true;
+    }
+    return true;
+}
+
+std::string_view Cp1251Converter::feed(std::string_view chunk)
+{
+    joined_.assign(held_).append(chunk);
+    convert(joined_, joined_.size() - std::min(longestRest_, joined_.size()));
+    return {output_.data(), written_};
+}
+
+std::string_view Cp1251Converter::finish()
+{
+    joined_.swap(held_);
+    convert(joined_, joined_.size());
+    held_.clear();
+    return {output_.data(), written_};
+}
+
+void Cp1251Converter::convert(std::string_view text, std::size_t decided)
+{
+    // No byte gives more than longestPiece_ bytes, nor does a combination.
+    const std::size_t bound = text.size() * longestPiece_ + sizeof(std::uint64_t);
+    if (output_.size() < bound)
+        output_.resize(bound);
+    char* out = output_.data();
+    std::size_t at = 0;
+    while (at < decided) {
+        const auto byte = static_cast<unsigned char>(text[at]);
+        if (startsCombination_[byte]) [[unlikely]] {
+            if (const std::size_t used = combine(text, at); used != 0) {
+                const Unit& unit = combinations_[byte][used - 1].output;
+                std::memcpy(out, &unit.bytes, sizeof unit.bytes);
+                out += unit.size;
+                at += 1 + combinations_[byte][used - 1].rest.size();
+                continue;
+            }
+        }
+        std::memcpy(out, &pieces_[byte].bytes, sizeof(std::uint64_t));
+        out += pieces_[byte].size;
+        ++at;
+    }
+    written_ = static_cast<std::size_t>(out - output_.data());
+    held_.assign(text.substr(std::min(at, text.size())));
+}
+
+// 1 + the index of the first combination of the byte at `at` that the text goes on with, or 0.
+std::size_t Cp1251Converter::combine(std::string_view text, std::size_t at)
+{
+    const auto& candidates = combinations_[static_cast<unsigned char>(text[at])];
+    const std::string_view following = text.substr(at + 1);
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        if (following.starts_with(candidates[i].rest))
+            return i + 1;
+    }
+    return 0;
+}
+
+} // namespace viralon

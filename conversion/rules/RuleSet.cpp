@@ -1,0 +1,174 @@
+#include "RuleSet.h"
+
+#include "Utf8.h"
+
+#include <algorithm>
+#include <atomic>
+#include <stdexcept>
+
+namespace viralon {
+
+namespace {
+
+std::runtime_error ruleError(const std::string& what)
+{
+    return std::runtime_error("rule table: " + what);
+}
+
+std::uint64_t newIdentity()
+{
+    static std::atomic<std::uint64_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
+
+utf8::Character firstCharacter(std::string_view text)
+{
+    return utf8::decode(text.data(), text.data() + text.size());
+}
+
+bool startsWith(std::string_view text, std::string_view prefix)
+{
+    // The groups are a few bytes long: a plain loop beats a call to memcmp.
+    if (prefix.size() > text.size())
+        return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+        if (text[i] != prefix[i])
+            return false;
+    }
+    return true;
+}
+
+// The bytes of the input that a context rule's piece stands for: the current character, or for
+// an ending all of its characters.
+std::size_t inputBytesOf(const ContextRule& rule)
+{
+    const std::size_t first = firstCharacter(rule.key).length;
+    switch (rule.context) {
+    case Context::AfterCharacter:
+        return rule.key.size() - first;
+    case Context::BeforeCharacter:
+        return first;
+    case Context::EndOfWord:
+        break;
+    }
+    return rule.key.size();
+}
+
+} // namespace
+
+bool isWordCharacter(char32_t c)
+{
+    const bool asciiLetter = (c | 0x20) >= 'a' && (c | 0x20) <= 'z';
+    const bool latin1Letter = c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7;
+    const bool greekOrCyrillic = c >= 0x370 && c <= 0x52F;
+    return asciiLetter || latin1Letter || greekOrCyrillic;
+}
+
+RuleSet::RuleSet(std::span<const PlainRule> plainRules,
+                 std::span<const CombinationRule> combinationRules)
+    : RuleSet(RuleTables{plainRules, combinationRules, {}, CasePolicy::AsWritten})
+{
+}
+
+RuleSet::RuleSet(const RuleTables& tables) : identity_(newIdentity())
+{
+    keep(tables);
+    index();
+}
+
+RuleSet::RuleSet(const RuleSet& other)
+    : RuleSet(RuleTables{other.plain_, other.combinationRules_, other.context_, other.casePolicy_})
+{
+}
+
+void RuleSet::keep(const RuleTables& tables)
+{
+    const auto copy = [this](std::string_view text) {
+        return std::string_view(texts_.emplace_back(text));
+    };
+    for (const PlainRule& rule : tables.plain)
+        plain_.push_back({rule.input, copy(rule.output)});
+    for (const CombinationRule& rule : tables.combinations)
+        combinationRules_.push_back({copy(rule.group), copy(rule.output)});
+    for (const ContextRule& rule : tables.context)
+        context_.push_back({rule.context, copy(rule.key), copy(rule.output)});
+    casePolicy_ = tables.casePolicy;
+}
+
+void RuleSet::index()
+{
+    indexed_.assign(kIndexed, nullptr);
+    for (const PlainRule& rule : plain_) {
+        const bool named = rule.input < kIndexed ? indexed_[rule.input] != nullptr
+                                                 : others_.contains(rule.input);
+        if (named)
+            throw ruleError("a character is named twice");
+        if (rule.input < kIndexed)
+            indexed_[rule.input] = &rule.output;
+        else
+            others_.emplace(rule.input, rule.output);
+        std::string input;
+        utf8::append(input, rule.input);
+        noteGrowth(input.size(), rule.output.size());
+    }
+    indexCombinations();
+    for (const ContextRule& rule : context_) {
+        const std::size_t characters = utf8::countCharacters(rule.key);
+        const bool pair = rule.context != Context::EndOfWord;
+        if (characters == 0 || (pair && characters != 2))
+            throw ruleError("a context rule whose key has the wrong number of characters");
+        longestLookahead_ = std::max(longestLookahead_, static_cast<std::int32_t>(characters - 1));
+        noteGrowth(inputBytesOf(rule), rule.output.size());
+    }
+    // The end of a word is seen only from the character after it.
+    if (std::any_of(context_.begin(), context_.end(),
+                    [](const ContextRule& r) { return r.context == Context::EndOfWord; }))
+        ++longestLookahead_;
+}
+
+void RuleSet::indexCombinations()
+{
+    firstCombination_.assign(kIndexed, 0);
+    combinationCount_.assign(kIndexed, 0);
+    // Keep the given order, grouped by first character, so each character tries only its own.
+    for (char32_t first = 0; first < kIndexed; ++first) {
+        firstCombination_[first] = static_cast<std::uint16_t>(combinations_.size());
+        for (const CombinationRule& rule : combinationRules_) {
+            const utf8::Character head = firstCharacter(rule.group);
+            if (rule.group.empty() || head.codePoint != first)
+                continue;
+            const std::string_view rest = rule.group.substr(head.length);
+            const auto extra = static_cast<std::int32_t>(utf8::countCharacters(rest));
+            if (extra == 0)
+                throw ruleError("a letter combination of one character");
+            combinations_.push_back({rest, extra, rule.output});
+            ++combinationCount_[first];
+            longestLookahead_ = std::max(longestLookahead_, extra);
+            noteGrowth(rule.group.size(), rule.output.size());
+        }
+    }
+    if (combinations_.size() != combinationRules_.size())
+        throw ruleError("letter combination starting outside the lookup table");
+    if (combinations_.size() > 0xFFFF)
+        throw ruleError("too many letter combinations");
+}
+
+void RuleSet::noteGrowth(std::size_t inputBytes, std::size_t outputBytes)
+{
+    growthFactor_ = std::max(growthFactor_, (outputBytes + inputBytes - 1) / inputBytes);
+}
+
+const RuleSet::Combination* RuleSet::matchCombination(char32_t input,
+                                                      std::string_view following) const
+{
+    if (input >= kIndexed)
+        return nullptr;
+    const std::size_t first = firstCombination_[input];
+    for (std::size_t i = first; i < first + combinationCount_[input]; ++i) {
+        if (startsWith(following, combinations_[i].rest))
+            return &combinations_[i];
+    }
+    return nullptr;
+}
+
+} // namespace viralon
