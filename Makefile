@@ -1,6 +1,7 @@
 # Thin wrapper: each goal installs missing Debian packages, configures and builds in build/.
 BUILD_DIR ?= build
 SANITIZE_DIR ?= build-sanitize
+PLAIN_DIR ?= build-plain
 JOBS ?= $(shell nproc)
 SANITIZERS := -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
 
@@ -24,9 +25,14 @@ demo: build
 	@bash scripts/demo $(BUILD_DIR)
 
 # Every test, then every test again built with AddressSanitizer and UndefinedBehaviorSanitizer,
-# where any report fails the test it comes from.
+# where any report fails the test it comes from; and the conversion tests built without the
+# vector kernels, where every conversion runs the plain per-character steps.
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+	cmake -S . -B $(PLAIN_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVIRALON_VECTOR_KERNELS=OFF \
+	    -DVIRALON_BUILD_BENCHMARKS=OFF
+	cmake --build $(PLAIN_DIR) -j $(JOBS) --target conversion_tests viralon-convert
+	$(PLAIN_DIR)/tests/conversion/conversion_tests --gtest_brief=1
 	cmake -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=Debug -DVIRALON_BUILD_BENCHMARKS=OFF \
 	    -DCMAKE_CXX_FLAGS="$(SANITIZERS)" -DCMAKE_EXE_LINKER_FLAGS="$(SANITIZERS)"
 	cmake --build $(SANITIZE_DIR) -j $(JOBS)
@@ -45,4 +51,4 @@ fuzz: deps
 	@bash scripts/fuzz
 
 clean:
-	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) build-fuzz
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(PLAIN_DIR) build-fuzz

@@ -45,7 +45,7 @@ std::shared_ptr<const Chosen> compileAll(const RuleSet& rules)
     for (std::size_t i = 0; i < std::size(kCatalogue); ++i) {
         const Entry& entry = kCatalogue[i];
         Compiled compiled = rules.hasContextRules()
-                                ? declined("it looks at one character's neighbours only")
+                                ? declined("context rules look at the characters around each one")
                                 : entry.compile(*chosen->table);
         if (compiled.kernel)
             chosen->kernels.emplace_back(i, std::move(compiled.kernel));

@@ -199,38 +199,28 @@ TEST_F(ConvertProgram, helpDescribesTheInterface)
 }
 
 // Root reads files whatever their permissions: as root, the program runs as nobody, from a
-// copy in the scratch folder, which nobody can reach wherever the build lies. Empty where
-// nobody cannot run it here (no setpriv, no right to change user, a temporary folder that
-// runs nothing).
-std::vector<std::string> asUnprivileged(std::vector<std::string> argv,
-                                        const std::filesystem::path& dir)
-{
-    if (::geteuid() != 0)
-        return argv;
-    const std::filesystem::path copy = dir / "viralon-convert";
-    std::filesystem::copy_file(argv[0], copy);
-    const std::vector<std::string> nobody = {"setpriv", "--reuid=65534", "--regid=65534",
-                                             "--clear-groups", "--"};
-    std::vector<std::string> probe = nobody;
-    probe.insert(probe.end(), {copy.string(), "--version"});
-    if (runProcess(probe).exitCode != 0)
-        return {};
-    argv[0] = copy.string();
-    std::vector<std::string> dropped = nobody;
-    dropped.insert(dropped.end(), argv.begin(), argv.end());
-    return dropped;
-}
-
+// copy in the scratch folder, both open to all whatever the umask, so that nobody can reach
+// it wherever the build lies.
 TEST_F(ConvertProgram, unreadableFileIsReportedAndTheRestConverted)
 {
-    const std::vector<std::string> argv =
-        asUnprivileged(command({"to-latin", "{dir}/secret.txt", "{dir}/russian.txt"}), dir_);
-    if (argv.empty())
-        GTEST_SKIP() << "running as root, and the program cannot be run as nobody here";
+    std::vector<std::string> argv = command({"to-latin", "{dir}/secret.txt", "{dir}/russian.txt"});
+    ProcessOptions options;
+    if (::geteuid() == 0) {
+        using std::filesystem::perms;
+        const std::filesystem::path copy = dir_ / "viralon-convert";
+        std::filesystem::copy_file(argv[0], copy);
+        std::filesystem::permissions(copy, perms::owner_all | perms::group_exec |
+                                               perms::others_read | perms::others_exec);
+        std::filesystem::permissions(dir_, perms::owner_all | perms::others_read |
+                                               perms::others_exec);
+        std::filesystem::permissions(dir_ / "russian.txt", perms::owner_read | perms::others_read);
+        argv[0] = copy.string();
+        options.runAsUser = 65534; // nobody
+    }
     write("secret.txt", "x");
     std::filesystem::permissions(dir_ / "secret.txt", std::filesystem::perms::none);
-    const ProcessResult result = runProcess(argv);
-    EXPECT_EQ(result.exitCode, 1);
+    const ProcessResult result = runProcess(argv, options);
+    EXPECT_EQ(result.exitCode, 1) << result.err;
     EXPECT_EQ(result.out, "SH`uka\n");
     EXPECT_NE(result.err.find("secret.txt: Permission denied"), std::string::npos) << result.err;
 }

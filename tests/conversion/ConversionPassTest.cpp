@@ -102,26 +102,20 @@ TEST(ConversionPass, oneStateServesPassAfterPass)
     EXPECT_TRUE(state.Piece.empty());
 }
 
-// The rule set's side of a letter combination, on the state itself: it reads the characters
-// after Position, sets Piece and moves Position past what it used.
-TEST(RuleSetOnTheState, aCombinationConsumesTheCharactersItUses)
+// The rule set's side of a letter combination: the first group, in the given order, that the
+// text after the current character goes on with, and how many characters it uses.
+TEST(RuleSetCombinations, theFirstGroupThatTheTextGoesOnWithMatches)
 {
-    ConversionState state;
-    state.SourceText = "xSCHy";
-    state.SourceLength = 5;
-    state.Position = 2;
-    state.CurrentChar = std::string_view(state.SourceText).substr(1, 1);
-    state.Piece = state.CurrentChar;
-    EXPECT_EQ(LatinToCyrillic().applyCombinations(state, U'S', 2), 2u);
-    EXPECT_EQ(state.Position, 4);
-    EXPECT_TEXT_EQ("Щ", state.Piece);
-
-    state.SourceText = "xSk";
-    state.Position = 2;
-    state.Piece = "S";
-    EXPECT_EQ(LatinToCyrillic().applyCombinations(state, U'S', 2), 0u);
-    EXPECT_EQ(state.Position, 2);
-    EXPECT_TEXT_EQ("S", state.Piece);
+    const RuleSet::Combination* match = LatinToCyrillic().matchCombination(U'S', "CHy");
+    ASSERT_NE(match, nullptr);
+    EXPECT_TEXT_EQ("Щ", match->output);
+    EXPECT_EQ(match->extraCharacters, 2);
+    match = LatinToCyrillic().matchCombination(U'S', "Hy");
+    ASSERT_NE(match, nullptr);
+    EXPECT_TEXT_EQ("Ш", match->output);
+    EXPECT_EQ(LatinToCyrillic().matchCombination(U'S', "k"), nullptr);
+    EXPECT_EQ(LatinToCyrillic().matchCombination(U'S', "C"), nullptr); // cut short by the end
+    EXPECT_EQ(LatinToCyrillic().matchCombination(U'S', "hy"), nullptr); // mixed case
 }
 
 TEST(ConversionPass, convertsAgainWhatTheLastPassGave)

@@ -6,7 +6,7 @@
 #include "CodePoints.h"
 #include "ConversionPass.h"
 #include "ExpectedTables.h"
-#include "PassSteps.h"
+#include "Kernels.h"
 #include "RandomText.h"
 #include "StringTextField.h"
 
@@ -125,36 +125,40 @@ void PrintTo(const RuleSetCase& c, std::ostream* os)
 
 } // namespace
 
-// Names the vector paths in test names and failure messages.
-namespace viralon::detail {
+namespace {
 
-void PrintTo(VectorPaths paths, std::ostream* os)
+// Which kernels a case may use: all, each alone (with the steps one character at a time
+// wherever it cannot serve), or none.
+struct KernelSelection
 {
-    switch (paths) {
-    case VectorPaths::None:
-        *os << "Scalar";
-        return;
-    case VectorPaths::Sse2:
-        *os << "Sse2";
-        return;
-    case VectorPaths::Avx2:
-        *os << "Avx2";
-        return;
-    }
+    const char* name;
+    std::vector<std::string_view> kernels;
+};
+
+void PrintTo(const KernelSelection& selection, std::ostream* os)
+{
+    *os << selection.name;
 }
 
-} // namespace viralon::detail
+const KernelSelection kSelections[] = {
+    {"AllKernels", kernelNames()},
+    {"Avx2TwoByte", {"avx2-two-byte"}},
+    {"Avx2Ascii", {"avx2-ascii"}},
+    {"Sse2Blocks", {"sse2-blocks"}},
+    {"OneCharacterAtATime", {}},
+};
+
+} // namespace
 
 namespace {
 
-// A fixture that runs each case with the vector paths the parameter allows, the best the core
-// has down to one character at a time: each must agree with the reference.
-class AgainstReference
-    : public ::testing::TestWithParam<std::tuple<RuleSetCase, detail::VectorPaths>>
+// A fixture that runs each case with the kernels the parameter allows: each must agree with
+// the reference.
+class AgainstReference : public ::testing::TestWithParam<std::tuple<RuleSetCase, KernelSelection>>
 {
 protected:
-    void SetUp() override { detail::limitVectorPaths(std::get<1>(GetParam())); }
-    void TearDown() override { detail::limitVectorPaths(detail::VectorPaths::Avx2); }
+    void SetUp() override { detail::allowOnlyKernels(std::get<1>(GetParam()).kernels); }
+    void TearDown() override { detail::allowAllKernels(); }
 
     void expectSame(const std::string& text)
     {
@@ -227,13 +231,6 @@ TEST_P(AgainstReference, everyOffsetOfAnAwkwardCharacter)
     }
 }
 
-std::string pathName(detail::VectorPaths paths)
-{
-    std::ostringstream name;
-    detail::PrintTo(paths, &name);
-    return name.str();
-}
-
 INSTANTIATE_TEST_SUITE_P(
     RuleSets, AgainstReference,
     ::testing::Combine(::testing::Values(RuleSetCase{"CyrillicToLatin", CyrillicToLatin,
@@ -242,10 +239,9 @@ INSTANTIATE_TEST_SUITE_P(
                                                      latinToCyrillicTable, true},
                                          RuleSetCase{"LayoutSwap", LayoutSwap, layoutSwapTable,
                                                      false}),
-                       ::testing::Values(detail::VectorPaths::Avx2, detail::VectorPaths::Sse2,
-                                         detail::VectorPaths::None)),
+                       ::testing::ValuesIn(kSelections)),
     [](const auto& info) {
-        return std::string(std::get<0>(info.param).name) + pathName(std::get<1>(info.param));
+        return std::string(std::get<0>(info.param).name) + std::get<1>(info.param).name;
     });
 
 } // namespace

@@ -40,8 +40,8 @@ TEST_P(RuleTable, holdsTheExpectedNumberOfRules)
 {
     const TableCase& c = GetParam();
     EXPECT_EQ(c.table().size(), c.plainRules);
-    EXPECT_EQ(c.rules().plainRuleCount(), c.plainRules);
-    EXPECT_EQ(c.rules().combinationRuleCount(), c.combinationRules);
+    EXPECT_EQ(c.rules().plainRules().size(), c.plainRules);
+    EXPECT_EQ(c.rules().combinationRules().size(), c.combinationRules);
 }
 
 TEST_P(RuleTable, everyRowGivesItsPieceInAPass)

@@ -2,7 +2,7 @@
 
 #include "CodePoints.h"
 #include "ConversionPass.h"
-#include "PassSteps.h"
+#include "Kernels.h"
 #include "RandomText.h"
 
 #include <gtest/gtest.h>
@@ -100,9 +100,9 @@ TEST_P(Streaming, proseInRandomPiecesOnTheFastPathsGivesTheSteps)
         text += part % 2 == 0 ? viralon::testing::randomLatinProse(random, 2000)
                               : viralon::testing::randomProse(random, 2000);
     }
-    detail::limitVectorPaths(detail::VectorPaths::None);
+    detail::allowOnlyKernels({});
     const std::string stepByStep = convertText(text, rules);
-    detail::limitVectorPaths(detail::VectorPaths::Avx2);
+    detail::allowAllKernels();
     for (int round = 0; round < 5; ++round) {
         std::vector<std::size_t> cuts;
         for (std::size_t at = 0; at < text.size(); at += 1 + random() % (round == 0 ? 40 : 9000))

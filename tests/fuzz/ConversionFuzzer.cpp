@@ -3,7 +3,7 @@
 // same, and every character no rule can name (beyond the rule
 // tables, or a malformed byte) comes back unchanged and in order.
 #include "ConversionPass.h"
-#include "PassSteps.h"
+#include "Kernels.h"
 #include "StringTextField.h"
 #include "Utf8.h"
 
@@ -20,7 +20,7 @@ std::string unnamedCharacters(std::string_view text)
     std::string out;
     for (const char* p = text.data(); p < text.data() + text.size();) {
         const utf8::Character c = utf8::decode(p, text.data() + text.size());
-        if (c.codePoint >= RuleSet::kTableSize)
+        if (c.codePoint >= 0x800)
             out.append(p, c.length);
         p += c.length;
     }
@@ -45,9 +45,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view text(reinterpret_cast<const char*>(data + 2), size - 2);
 
     const std::string whole = convertText(text, rules);
-    detail::limitVectorPaths(detail::VectorPaths::None);
+    detail::allowOnlyKernels({});
     const std::string stepByStep = convertText(text, rules);
-    detail::limitVectorPaths(detail::VectorPaths::Avx2);
+    detail::allowAllKernels();
     check(stepByStep == whole);
 
     StreamConverter converter(rules);

@@ -1,8 +1,10 @@
 #include "Process.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <csignal>
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <stdexcept>
 #include <sys/wait.h>
@@ -56,6 +58,14 @@ void closeFd(int& fd)
     }
     ::dup2(err.write, STDERR_FILENO);
     std::signal(SIGPIPE, options.ignoreSigpipe ? SIG_IGN : SIG_DFL);
+    if (options.runAsUser) {
+        // Group first: once the user is changed, the group can no longer be.
+        const auto id = static_cast<uid_t>(*options.runAsUser);
+        if (::setgroups(0, nullptr) != 0 || ::setgid(id) != 0 || ::setuid(id) != 0) {
+            std::perror("cannot change user");
+            _exit(126);
+        }
+    }
     for (const auto& [name, value] : options.environment) {
         if (value)
             ::setenv(name.c_str(), value->c_str(), 1);

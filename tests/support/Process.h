@@ -26,6 +26,8 @@ struct ProcessOptions
     bool closeOutput = false;
     // Start the program with SIGPIPE ignored, as some shells and runtimes do.
     bool ignoreSigpipe = false;
+    // Run as this user and group (root can), with no supplementary groups.
+    std::optional<unsigned> runAsUser;
     // Changes to the environment: a name with a value sets it, without one removes it.
     std::vector<std::pair<std::string, std::optional<std::string>>> environment;
 };
