@@ -43,8 +43,7 @@ bool Cp1251Converter::addPieces(const RuleSet& rules)
             rule != nullptr ? encoded(*rule) : std::string(1, static_cast<char>(byte));
         if (!piece || piece->size() > kMaxUnitBytes)
             return false;
-        std::memcpy(&pieces_[value].bytes, piece->data(), piece->size());
-        pieces_[value].size = static_cast<std::uint8_t>(piece->size());
+        pieces_[value] = unitOf(*piece);
         longestPiece_ = std::max(longestPiece_, piece->size());
     }
     return true;
@@ -59,11 +58,9 @@ bool Cp1251Converter::addCombinations(const RuleSet& rules)
         const std::optional<std::string> output = encoded(rule.output);
         if (!group || group->size() < 2)
             continue;
-        Combination combination{group->substr(1), {}};
         if (!output || output->size() > kMaxUnitBytes)
             return false;
-        std::memcpy(&combination.output.bytes, output->data(), output->size());
-        combination.output.size = static_cast<std::uint8_t>(output->size());
+        Combination combination{group->substr(1), unitOf(*output)};
         const auto first = static_cast<unsigned char>((*group)[0]);
         longestRest_ = std::max(longestRest_, combination.rest.size());
         longestPiece_ = std::max(longestPiece_, output->size());
@@ -75,8 +72,13 @@ bool Cp1251Converter::addCombinations(const RuleSet& rules)
 
 std::string_view Cp1251Converter::feed(std::string_view chunk)
 {
-    joined_.assign(held_).append(chunk);
-    convert(joined_, joined_.size() - std::min(longestRest_, joined_.size()));
+    // Without combinations nothing is ever held back, and the chunk needs no copy.
+    std::string_view text = chunk;
+    if (!held_.empty()) {
+        joined_.assign(held_).append(chunk);
+        text = joined_;
+    }
+    convert(text, text.size() - std::min(longestRest_, text.size()));
     return {output_.data(), written_};
 }
 
@@ -88,31 +90,51 @@ std::string_view Cp1251Converter::finish()
     return {output_.data(), written_};
 }
 
+Cp1251Converter::Unit Cp1251Converter::unitOf(std::string_view piece)
+{
+    Unit unit = Unit{piece.size()} << 56;
+    for (std::size_t i = 0; i < piece.size(); ++i)
+        unit |= Unit{static_cast<unsigned char>(piece[i])} << (8 * i);
+    return unit;
+}
+
 void Cp1251Converter::convert(std::string_view text, std::size_t decided)
 {
     // No byte gives more than longestPiece_ bytes, nor does a combination.
-    const std::size_t bound = text.size() * longestPiece_ + sizeof(std::uint64_t);
+    const std::size_t bound = text.size() * longestPiece_ + sizeof(Unit);
     if (output_.size() < bound)
         output_.resize(bound);
+    const std::size_t at =
+        longestRest_ > 0 ? convertBytes<true>(text, decided) : convertBytes<false>(text, decided);
+    held_.assign(text.substr(std::min(at, text.size())));
+}
+
+// The steps over the bytes before `decided`; returns where they stopped.
+template <bool kCombinations>
+std::size_t Cp1251Converter::convertBytes(std::string_view text, std::size_t decided)
+{
     char* out = output_.data();
     std::size_t at = 0;
     while (at < decided) {
         const auto byte = static_cast<unsigned char>(text[at]);
-        if (startsCombination_[byte]) [[unlikely]] {
-            if (const std::size_t used = combine(text, at); used != 0) {
-                const Unit& unit = combinations_[byte][used - 1].output;
-                std::memcpy(out, &unit.bytes, sizeof unit.bytes);
-                out += unit.size;
-                at += 1 + combinations_[byte][used - 1].rest.size();
-                continue;
+        if constexpr (kCombinations) {
+            if (startsCombination_[byte]) [[unlikely]] {
+                if (const std::size_t match = combine(text, at); match != 0) {
+                    const Combination& combination = combinations_[byte][match - 1];
+                    std::memcpy(out, &combination.output, sizeof(Unit));
+                    out += sizeOf(combination.output);
+                    at += 1 + combination.rest.size();
+                    continue;
+                }
             }
         }
-        std::memcpy(out, &pieces_[byte].bytes, sizeof(std::uint64_t));
-        out += pieces_[byte].size;
+        const Unit unit = pieces_[byte];
+        std::memcpy(out, &unit, sizeof unit);
+        out += sizeOf(unit);
         ++at;
     }
     written_ = static_cast<std::size_t>(out - output_.data());
-    held_.assign(text.substr(std::min(at, text.size())));
+    return at;
 }
 
 // 1 + the index of the first combination of the byte at `at` that the text goes on with, or 0.

@@ -35,13 +35,15 @@ private:
     bool addCombinations(const RuleSet& rules);
     // Converts `text` up to byte `decided` and holds back the rest.
     void convert(std::string_view text, std::size_t decided);
+    template <bool kCombinations>
+    std::size_t convertBytes(std::string_view text, std::size_t decided);
     std::size_t combine(std::string_view text, std::size_t at);
 
-    struct Unit
-    {
-        std::uint64_t bytes = 0; // the piece, first byte lowest
-        std::uint8_t size = 0;
-    };
+    // A piece of up to 7 bytes, first byte lowest, and its size in the top byte: one load
+    // and one 8-byte store a character.
+    using Unit = std::uint64_t;
+    static Unit unitOf(std::string_view piece);
+    static std::size_t sizeOf(Unit unit) { return unit >> 56; }
     struct Combination
     {
         std::string rest; // the group's bytes after its first

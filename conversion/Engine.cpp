@@ -27,8 +27,8 @@ public:
     bool runOne(Steps& steps, const kernels::TextBounds& bounds) const
     {
         for (std::size_t i = 0; i < count_; ++i) {
-            const kernels::BlockRun run = kernels_[i]->run(
-                steps.at(), bounds, steps.stepsLeft(), steps.out(), {kernels_.data(), i});
+            const kernels::BlockRun run = kernels_[i]->run(steps.at(), bounds, steps.stepsLeft(),
+                                                           steps.out(), {kernels_.data(), i});
             if (run.characters > 0) {
                 steps.takeRun(run);
                 return true;

@@ -26,7 +26,6 @@ struct StepsEnd
 // first, and so leave undecided what a rule would look past. `before` is the character before
 // the text, for the rules that look back.
 StepsEnd runCharacterSteps(ConversionState& state, const RuleSet& rules, char* out,
-                           std::size_t decidedBytes, std::string_view text,
-                           char32_t before = 0);
+                           std::size_t decidedBytes, std::string_view text, char32_t before = 0);
 
 } // namespace viralon::detail

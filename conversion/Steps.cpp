@@ -24,13 +24,13 @@ Steps::Steps(ConversionState& state, const RuleSet& rules, std::string_view text
 void Steps::takeStep()
 {
     const utf8::Character character = characterAt(at_, end_);
-    state_.CurrentChar = {at_, character.length};                          // 1
-    state_.Piece = state_.CurrentChar;                                     // 2
+    state_.CurrentChar = {at_, character.length};                                // 1
+    state_.Piece = state_.CurrentChar;                                           // 2
     const Outcome outcome = applyRules(character.codePoint, state_.CurrentChar); // 3
     state_.Piece = outcome.piece;
     ConsumeFollowing(state_, outcome.extraCharacters);
-    append(state_.Piece);                                                  // 4
-    ++state_.Position;                                                     // 5
+    append(state_.Piece); // 4
+    ++state_.Position;    // 5
     at_ += character.length + outcome.extraBytes;
     previous_ = outcome.extraBytes == 0 ? character.codePoint : characterBefore(at_);
 }
@@ -72,8 +72,8 @@ Steps::Outcome Steps::applyContextRules(std::string_view currentChar, Outcome pl
                                 static_cast<std::size_t>(end_ - currentChar.data()));
     for (const ContextRule& rule : rules_.contextRules()) {
         if (rule.context == Context::EndOfWord && endsWord(rule.key, rest)) {
-            const std::string_view extra = rest.substr(currentChar.size(), rule.key.size() -
-                                                                               currentChar.size());
+            const std::string_view extra =
+                rest.substr(currentChar.size(), rule.key.size() - currentChar.size());
             return {rule.output, static_cast<std::int32_t>(utf8::countCharacters(extra)),
                     extra.size()};
         }
@@ -113,8 +113,8 @@ char32_t Steps::characterBefore(const char* p) const
     if (p == text_)
         return before_;
     const char* start = p - 1;
-    while (start > text_ && p - start < 4 && utf8::detail::isContinuation(
-                                                 static_cast<unsigned char>(*start)))
+    while (start > text_ && p - start < 4 &&
+           utf8::detail::isContinuation(static_cast<unsigned char>(*start)))
         --start;
     const utf8::Character character = characterAt(start, p);
     return start + character.length == p ? character.codePoint : utf8::kMalformedBase;

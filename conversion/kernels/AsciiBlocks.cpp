@@ -458,10 +458,13 @@ BlockRun AsciiBlocks::run(const char* p, const TextBounds& bounds, std::int64_t 
     if (t.patternSets == 0)
         return convert(std::integral_constant<std::size_t, 0>{}, One{}, Plain{});
     if (t.folded)
-        return t.longestPattern == 2 ? convert(One{}, Two{}, Folded{}) : convert(One{}, Three{}, Folded{});
+        return t.longestPattern == 2 ? convert(One{}, Two{}, Folded{})
+                                     : convert(One{}, Three{}, Folded{});
     if (t.patternSets == 1)
-        return t.longestPattern == 2 ? convert(One{}, Two{}, Plain{}) : convert(One{}, Three{}, Plain{});
-    return t.longestPattern == 2 ? convert(Two{}, Two{}, Plain{}) : convert(Two{}, Three{}, Plain{});
+        return t.longestPattern == 2 ? convert(One{}, Two{}, Plain{})
+                                     : convert(One{}, Three{}, Plain{});
+    return t.longestPattern == 2 ? convert(Two{}, Two{}, Plain{})
+                                 : convert(Two{}, Three{}, Plain{});
 }
 
 } // namespace viralon::kernels

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "Kernel.h"
+#include "Kernels.h"
 #include "PieceTable.h"
 #include "RuleSet.h"
-#include "Kernels.h"
 
 #include <cstddef>
 #include <memory>

@@ -99,8 +99,8 @@ void RuleSet::index()
 {
     indexed_.assign(kIndexed, nullptr);
     for (const PlainRule& rule : plain_) {
-        const bool named = rule.input < kIndexed ? indexed_[rule.input] != nullptr
-                                                 : others_.contains(rule.input);
+        const bool named =
+            rule.input < kIndexed ? indexed_[rule.input] != nullptr : others_.contains(rule.input);
         if (named)
             throw ruleError("a character is named twice");
         if (rule.input < kIndexed)

@@ -211,8 +211,8 @@ TEST_F(ConvertProgram, unreadableFileIsReportedAndTheRestConverted)
         std::filesystem::copy_file(argv[0], copy);
         std::filesystem::permissions(copy, perms::owner_all | perms::group_exec |
                                                perms::others_read | perms::others_exec);
-        std::filesystem::permissions(dir_, perms::owner_all | perms::others_read |
-                                               perms::others_exec);
+        std::filesystem::permissions(dir_,
+                                     perms::owner_all | perms::others_read | perms::others_exec);
         std::filesystem::permissions(dir_ / "russian.txt", perms::owner_read | perms::others_read);
         argv[0] = copy.string();
         options.runAsUser = 65534; // nobody

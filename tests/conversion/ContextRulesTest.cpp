@@ -17,12 +17,12 @@ namespace {
 const RuleSet& contextRules()
 {
     static const PlainRule plain[] = {
-        {U'е', "e"}, {U'и', "i"}, {U'й', "y"}, {U'к', "k"}, {U'ь', ""}, {U'ы', "y"},
+        {U'е', "e"}, {U'и', "i"}, {U'й', "y"}, {U'к', "k"}, {U'ь', ""},   {U'ы', "y"},
         {U'р', "r"}, {U'с', "s"}, {U'т', "t"}, {U'а', "a"}, {U'я', "ya"},
     };
     static const ContextRule context[] = {
-        {Context::EndOfWord, "ий", "y"},   // an ending, two characters for one piece
-        {Context::AfterCharacter, "ье", "ye"}, // е after ь
+        {Context::EndOfWord, "ий", "y"},        // an ending, two characters for one piece
+        {Context::AfterCharacter, "ье", "ye"},  // е after ь
         {Context::BeforeCharacter, "ея", "e-"}, // е before я
     };
     static const RuleSet rules(RuleTables{plain, {}, context});
@@ -68,7 +68,11 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"aWordThatIsOnlyTheEnding", "ий ий", "iy iy"},
                       Case{"afterACharacter", "сьест", "syest"},
                       Case{"afterACharacterAtTheStart", "ест", "est"},
-                      Case{"afterAMalformedByte", "\xFF" "ест", "\xFF" "est"},
+                      Case{"afterAMalformedByte",
+                           "\xFF"
+                           "ест",
+                           "\xFF"
+                           "est"},
                       Case{"beforeACharacter", "ея", "e-ya"},
                       Case{"beforeACharacterCutByTheEnd", "е", "e"}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -114,7 +114,7 @@ TEST(RuleSetCombinations, theFirstGroupThatTheTextGoesOnWithMatches)
     ASSERT_NE(match, nullptr);
     EXPECT_TEXT_EQ("Ш", match->output);
     EXPECT_EQ(LatinToCyrillic().matchCombination(U'S', "k"), nullptr);
-    EXPECT_EQ(LatinToCyrillic().matchCombination(U'S', "C"), nullptr); // cut short by the end
+    EXPECT_EQ(LatinToCyrillic().matchCombination(U'S', "C"), nullptr);  // cut short by the end
     EXPECT_EQ(LatinToCyrillic().matchCombination(U'S', "hy"), nullptr); // mixed case
 }
 

@@ -2,9 +2,9 @@
 // and encoding the result gives: for every byte, every pair of bytes (so every combination
 // and its near misses), random text, and any split of the input.
 
+#include "Cp1251Converter.h"
 #include "ConversionPass.h"
 #include "Cp1251.h"
-#include "Cp1251Converter.h"
 #include "RandomText.h"
 
 #include <gtest/gtest.h>

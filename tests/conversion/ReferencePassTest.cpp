@@ -141,10 +141,8 @@ void PrintTo(const KernelSelection& selection, std::ostream* os)
 }
 
 const KernelSelection kSelections[] = {
-    {"AllKernels", kernelNames()},
-    {"Avx2TwoByte", {"avx2-two-byte"}},
-    {"Avx2Ascii", {"avx2-ascii"}},
-    {"Sse2Blocks", {"sse2-blocks"}},
+    {"AllKernels", kernelNames()}, {"Avx2TwoByte", {"avx2-two-byte"}},
+    {"Avx2Ascii", {"avx2-ascii"}}, {"Sse2Blocks", {"sse2-blocks"}},
     {"OneCharacterAtATime", {}},
 };
 
