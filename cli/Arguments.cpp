@@ -150,7 +150,7 @@ Arguments parseArguments(const std::vector<std::string>& arguments)
 
 std::string usageText()
 {
-    return R"(Usage: viralon-convert MODE [-e ENC | --encoding=ENC] [-v] [FILE...]
+    return R"(Usage: viralon-convert MODE [-e ENC | --encoding=ENC] [FILE...]
 Convert Russian text, streaming from the files (or standard input) to standard output.
 
 Modes:

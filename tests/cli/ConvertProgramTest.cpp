@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -196,6 +197,22 @@ TEST_F(ConvertProgram, helpDescribesTheInterface)
          {"Usage: viralon-convert MODE [-e ENC | --encoding=ENC] [FILE...]", "to-latin",
           "to-cyrillic", "swap-layout", "--encoding", "cp1251", "--version"})
         EXPECT_NE(result.out.find(part), std::string::npos) << part;
+}
+
+// --verbose names the kernels on standard error, in one line, and changes nothing in the output.
+TEST_F(ConvertProgram, verboseNamesTheKernelsAndLeavesTheOutputAlone)
+{
+    for (const char* flag : {"-v", "--verbose"}) {
+        ProcessOptions options;
+        options.input = "Щука schi\n";
+        const ProcessResult result = runProcess(command({flag, "to-cyrillic"}), options);
+        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_EQ(result.out, "Щука щи\n");
+        EXPECT_TRUE(result.err.starts_with("viralon-convert: to-cyrillic: kernels ")) << result.err;
+        EXPECT_NE(result.err.find("; Windows-1251: one pass over the bytes"), std::string::npos)
+            << result.err;
+        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+    }
 }
 
 // Root reads files whatever their permissions: as root, the program runs as nobody, from a
