@@ -32,7 +32,9 @@ void Steps::takeStep()
     append(state_.Piece); // 4
     ++state_.Position;    // 5
     at_ += character.length + outcome.extraBytes;
-    previous_ = outcome.extraBytes == 0 ? character.codePoint : characterBefore(at_);
+    // Only context rules look back; after a combination the last character it took counts.
+    if (rules_.hasContextRules())
+        previous_ = outcome.extraBytes == 0 ? character.codePoint : characterBefore(at_);
 }
 
 void Steps::takeRun(const kernels::BlockRun& run)
@@ -104,7 +106,8 @@ bool Steps::neighbourMatches(const ContextRule& rule, std::string_view currentCh
     const utf8::Character first = characterAt(key.data(), key.data() + key.size());
     if (rule.context == Context::AfterCharacter)
         return first.codePoint == previous_ && key.substr(first.length) == currentChar;
-    return key.substr(0, first.length) == currentChar && rest.starts_with(key);
+    // `rest` starts with the current character: its key's first must be that one.
+    return rest.starts_with(key);
 }
 
 // The character that ends just before `p`: the one before the text where `p` is its start.

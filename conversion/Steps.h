@@ -46,7 +46,8 @@ public:
     void takeRun(const kernels::BlockRun& run);
 
     const char* at() const { return at_; }
-    // The last character the steps have taken (kNoCharacter, or `before`, before any).
+    // The last character the steps have taken, kept for rule sets with context rules (the
+    // only ones that look back); `before` until then, and for all others.
     char32_t previous() const { return previous_; }
     char* out() const { return out_; }
     const char* text() const { return text_; }

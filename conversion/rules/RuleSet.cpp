@@ -128,29 +128,38 @@ void RuleSet::index()
 
 void RuleSet::indexCombinations()
 {
+    if (combinationRules_.size() > 0xFFFF)
+        throw ruleError("too many letter combinations");
+    struct Headed
+    {
+        char32_t first;
+        Combination combination;
+    };
+    std::vector<Headed> headed;
+    for (const CombinationRule& rule : combinationRules_) {
+        const utf8::Character head =
+            rule.group.empty() ? utf8::Character{0, 0} : firstCharacter(rule.group);
+        const std::string_view rest = rule.group.substr(head.length);
+        const auto extra = static_cast<std::int32_t>(utf8::countCharacters(rest));
+        if (extra == 0)
+            throw ruleError("a letter combination of fewer than two characters");
+        if (head.codePoint >= kIndexed)
+            throw ruleError("letter combination starting outside the lookup table");
+        headed.push_back({head.codePoint, {rest, extra, rule.output}});
+        longestLookahead_ = std::max(longestLookahead_, extra);
+        noteGrowth(rule.group.size(), rule.output.size());
+    }
+    // Grouped by first character, in the given order within each, so that each character
+    // tries only its own.
+    std::stable_sort(headed.begin(), headed.end(),
+                     [](const Headed& a, const Headed& b) { return a.first < b.first; });
     firstCombination_.assign(kIndexed, 0);
     combinationCount_.assign(kIndexed, 0);
-    // Keep the given order, grouped by first character, so each character tries only its own.
-    for (char32_t first = 0; first < kIndexed; ++first) {
-        firstCombination_[first] = static_cast<std::uint16_t>(combinations_.size());
-        for (const CombinationRule& rule : combinationRules_) {
-            const utf8::Character head = firstCharacter(rule.group);
-            if (rule.group.empty() || head.codePoint != first)
-                continue;
-            const std::string_view rest = rule.group.substr(head.length);
-            const auto extra = static_cast<std::int32_t>(utf8::countCharacters(rest));
-            if (extra == 0)
-                throw ruleError("a letter combination of one character");
-            combinations_.push_back({rest, extra, rule.output});
-            ++combinationCount_[first];
-            longestLookahead_ = std::max(longestLookahead_, extra);
-            noteGrowth(rule.group.size(), rule.output.size());
-        }
+    for (const Headed& entry : headed) {
+        if (combinationCount_[entry.first]++ == 0)
+            firstCombination_[entry.first] = static_cast<std::uint16_t>(combinations_.size());
+        combinations_.push_back(entry.combination);
     }
-    if (combinations_.size() != combinationRules_.size())
-        throw ruleError("letter combination starting outside the lookup table");
-    if (combinations_.size() > 0xFFFF)
-        throw ruleError("too many letter combinations");
 }
 
 void RuleSet::noteGrowth(std::size_t inputBytes, std::size_t outputBytes)

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -110,6 +111,70 @@ INSTANTIATE_TEST_SUITE_P(
                       CombinationCase{"ts", "ts", "ц"}, CombinationCase{"ch", "ch", "ч"},
                       CombinationCase{"sh", "sh", "ш"}, CombinationCase{"ya", "ya", "я"},
                       CombinationCase{"insideWord", "vesch`yu", "вещью"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A table a rule set cannot be built from says what is wrong with it, before any pass runs.
+struct BadTableCase
+{
+    const char* name;
+    std::vector<PlainRule> plain;
+    std::vector<CombinationRule> combinations;
+    std::vector<ContextRule> context;
+    std::string error;
+};
+
+void PrintTo(const BadTableCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class BadTable : public ::testing::TestWithParam<BadTableCase>
+{
+};
+
+TEST_P(BadTable, isRefusedWithTheReason)
+{
+    const BadTableCase& c = GetParam();
+    try {
+        const RuleSet rules(RuleTables{c.plain, c.combinations, c.context});
+        ADD_FAILURE() << "built a rule set from a bad table";
+    } catch (const std::runtime_error& error) {
+        EXPECT_EQ(error.what(), "rule table: " + c.error);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tables, BadTable,
+    ::testing::Values(BadTableCase{"aCharacterNamedTwice",
+                                   {{U'a', "а"}, {U'a', "б"}},
+                                   {},
+                                   {},
+                                   "a character is named twice"},
+                      BadTableCase{"anEmptyCombination",
+                                   {},
+                                   {{"", "x"}},
+                                   {},
+                                   "a letter combination of fewer than two characters"},
+                      BadTableCase{"aCombinationOfOneCharacter",
+                                   {},
+                                   {{"щ", "x"}},
+                                   {},
+                                   "a letter combination of fewer than two characters"},
+                      BadTableCase{"aCombinationBeyondTheTable",
+                                   {},
+                                   {{"\u20ACa", "x"}},
+                                   {},
+                                   "letter combination starting outside the lookup table"},
+                      BadTableCase{"aNeighbourRuleOfThreeCharacters",
+                                   {},
+                                   {},
+                                   {{Context::AfterCharacter, "абв", "x"}},
+                                   "a context rule whose key has the wrong number of characters"},
+                      BadTableCase{"anEmptyEnding",
+                                   {},
+                                   {},
+                                   {{Context::EndOfWord, "", "x"}},
+                                   "a context rule whose key has the wrong number of characters"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
