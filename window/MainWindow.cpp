@@ -1,5 +1,6 @@
 #include "MainWindow.h"
 
+#include "ClipboardText.h"
 #include "ConversionPass.h"
 #include "ErrorReport.h"
 
@@ -86,9 +87,25 @@ void TForm1::SpeedButton3Click()
 void TForm1::SpeedButton4Click()
 {
     Edit1->selectAll();
-    // QLineEdit::paste() deletes the selection even when the clipboard has no text.
-    if (!QGuiApplication::clipboard()->text().isEmpty())
-        Edit1->paste();
+    // The clipboard is read once: an owner that does not answer costs one wait, not one per
+    // look. No text (an image, nothing, an empty text) leaves the field as it was.
+    const std::optional<QString> text = ClipboardText::read();
+    if (!text || text->isEmpty())
+        return;
+    pasteOverEverything(*text);
+}
+
+// What a paste over the whole text leaves: the new text, the caret after it, no selection.
+// The line edit's undo history keeps one step per character replaced and per character
+// inserted, some 40 bytes a character; a long text is set as a whole instead, which leaves
+// nothing to undo but costs nothing to keep.
+void TForm1::pasteOverEverything(const QString& text)
+{
+    constexpr qsizetype kLongestUndoable = 100'000;
+    if (text.size() > kLongestUndoable || Edit1->text().size() > kLongestUndoable)
+        Edit1->setText(text);
+    else
+        Edit1->insert(text);
 }
 
 void TForm1::SpeedButton5Click()

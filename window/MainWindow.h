@@ -80,6 +80,7 @@ private:
     void applyLayeredAttributes();
     void scheduleShapeUpdate();
     void updateShape();
+    void pasteOverEverything(const QString& text);
     void reportPictureError(const QString& error);
     void lookAgainAfter(std::chrono::milliseconds wait);
     void watchPicture();
