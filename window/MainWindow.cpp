@@ -6,6 +6,7 @@
 
 #include "LineEditField.h"
 #include "ProgramState.h"
+#include "SelectingLineEdit.h"
 #include "WindowShape.h"
 #include "ui_MainWindow.h"
 #include <QPointer>
@@ -58,9 +59,12 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), ui_(std::make_unique<Ui::TFor
     Edit1->setFocus(Qt::OtherFocusReason);
     Edit1->selectAll();
     // The colour key follows what is drawn: every paint of the window or of a control may
-    // change which pixels have the key colour.
+    // change which pixels have the key colour. The field repaints for its caret's blink too,
+    // which changes no key pixel: it says itself when its look changes.
     for (QWidget* child : findChildren<QWidget*>())
-        child->installEventFilter(this);
+        if (child != Edit1)
+            child->installEventFilter(this);
+    connect(Edit1, &SelectingLineEdit::lookChanged, this, &TForm1::scheduleShapeUpdate);
     applyLayeredAttributes();
     watchPicture();
 
@@ -224,10 +228,12 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-void TForm1::paintEvent(QPaintEvent*)
+void TForm1::paintEvent(QPaintEvent* event)
 {
     emit Paint();
-    scheduleShapeUpdate();
+    // The surface under the field repaints with the field; the field's own look is its say.
+    if (!Edit1->geometry().contains(event->rect()))
+        scheduleShapeUpdate();
 }
 
 // Once per turn of the event loop, after the paints: rendering the window from inside a paint

@@ -15,17 +15,20 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <thread>
 
 using viralon::testing::BackgroundProcess;
 using viralon::testing::ProcessOptions;
 using viralon::testing::ProcessResult;
 using viralon::testing::runProcess;
+using namespace std::string_literals;
 
 namespace {
 
 const std::string kProgram = VIRALON_PATH;
 const std::string kRecorder = CLICK_RECORDER_PATH;
+const std::string kSilentOwner = SILENT_OWNER_PATH;
 const std::string kScreenshot = SCREENSHOT_PATH;
 const QColor kPictureCorner(20, 120, 220);
 
@@ -47,9 +50,10 @@ std::string run(const std::vector<std::string>& argv)
 
 // Polls until `check` holds or some seconds have passed: the clipboard and the window arrive
 // when they arrive, not after a fixed sleep.
-template <typename Check> bool eventually(Check check)
+template <typename Check>
+bool eventually(Check check, std::chrono::seconds patience = std::chrono::seconds(10))
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + patience;
     while (std::chrono::steady_clock::now() < deadline) {
         if (check())
             return true;
@@ -135,9 +139,69 @@ protected:
                     "sh", text});
     }
 
-    static std::string clipboard()
+    // The clipboard's text as xclip reads it, or the clipboard as `target`.
+    static std::string clipboard(const std::string& target = {})
     {
-        return runProcess({"xclip", "-o", "-selection", "clipboard"}).out;
+        std::vector<std::string> xclip{"xclip", "-o", "-selection", "clipboard"};
+        if (!target.empty())
+            xclip.insert(xclip.end(), {"-t", target});
+        return runProcess(xclip).out;
+    }
+
+    // xclip serves `bytes` as `target` until another program takes the clipboard, and then
+    // ends.
+    std::unique_ptr<BackgroundProcess> serveClipboard(const std::string& bytes,
+                                                      const std::string& target)
+    {
+        const std::string file = (dir_ / "served").string();
+        std::ofstream(file, std::ios::binary).write(bytes.data(), std::ssize(bytes));
+        auto xclip = std::make_unique<BackgroundProcess>(
+            std::vector<std::string>{"xclip", "-quiet", "-selection", "clipboard", "-t", target,
+                                     "-i", file},
+            (dir_ / "xclip.log").string());
+        EXPECT_TRUE(eventually([&] { return clipboard(target) == bytes; }))
+            << "xclip did not serve";
+        return xclip;
+    }
+
+    QImage screen()
+    {
+        const std::string file = (dir_ / "screen.png").string();
+        runProcess({kScreenshot, file});
+        return QImage(QString::fromStdString(file));
+    }
+
+    // The window's pixels, as far as the X server shows them.
+    static QImage windowArea(const QImage& screen) { return screen.copy(146, 222, 712, 123); }
+
+    std::filesystem::path ownerLog() const { return dir_ / "silent-owner.log"; }
+
+    // How many lines of the silent owner's log are `line`.
+    int ownerSaid(const std::string& line) const
+    {
+        std::ifstream log(ownerLog());
+        int count = 0;
+        for (std::string said; std::getline(log, said);)
+            count += said == line;
+        return count;
+    }
+
+    // A program that takes the clipboard and never answers a request for it.
+    std::unique_ptr<BackgroundProcess> startSilentOwner()
+    {
+        auto owner = std::make_unique<BackgroundProcess>(std::vector<std::string>{kSilentOwner},
+                                                         ownerLog().string());
+        EXPECT_TRUE(eventually([&] { return ownerSaid("ready") == 1; })) << "it did not start";
+        return owner;
+    }
+
+    // Paste and copy all; once the window has taken the clipboard from `owner`, what it holds.
+    std::string pastedAndCopied(BackgroundProcess& owner)
+    {
+        click(kPaste);
+        click(kCopyAll);
+        EXPECT_TRUE(eventually([&] { return !owner.running(); })) << "copy all did not happen";
+        return clipboard();
     }
 
     static bool clipboardBecomes(const std::string& expected)
@@ -175,6 +239,26 @@ std::string octalEscaped(const std::string& text)
         out += buffer;
     }
     return out;
+}
+
+// Byte strings compared with a short message: the texts run to megabytes.
+::testing::AssertionResult sameBytes(const std::string& actual, const std::string& expected)
+{
+    if (actual == expected)
+        return ::testing::AssertionSuccess();
+    const auto differ = std::ranges::mismatch(actual, expected).in1 - actual.begin();
+    return ::testing::AssertionFailure()
+           << actual.size() << " bytes where " << expected.size() << " were expected, first "
+           << "difference at byte " << differ << ": \"" << actual.substr(differ, 16) << "\" for \""
+           << expected.substr(differ, 16) << "\"";
+}
+
+std::string repeatedTo(std::size_t size, const std::string& piece)
+{
+    std::string text;
+    while (text.size() < size)
+        text += piece;
+    return text;
 }
 
 TEST_F(X11Window, captionAndTitleAsTheDesktopSeesThem)
@@ -227,6 +311,76 @@ TEST_F(X11Window, clipboardRoundTripWithAnotherProgram)
     expectTransliteratedThroughTheClipboard("Привет, мир!", "Privet, mir!");
 }
 
+// A text another program serves comes into the field as it was served, and goes back out so:
+// the bytes of a paste and copy all are those served (Latin-1 comes back as UTF-8).
+TEST_F(X11Window, pasteKeepsEveryCharacterTheOwnerServed)
+{
+    struct Served
+    {
+        const char* what;
+        std::string target;
+        std::string bytes;
+        std::optional<std::string> copied; // when not the bytes served
+    };
+    const Served cases[] = {
+        {"a leading byte-order mark", "UTF8_STRING", "\xEF\xBB\xBFПривет", {}},
+        {"a trailing NUL", "UTF8_STRING", "abc\0"s, {}},
+        {"a NUL in the middle", "UTF8_STRING", "Щу\0ка"s, {}},
+        {"Cyrillic and a line break", "UTF8_STRING", "Съешь же\nещё", {}},
+        // Over xclip's largest single reply: it is served in increments (INCR).
+        {"over a megabyte", "UTF8_STRING", repeatedTo(1'500'000, "Ёжик в тумане. "), {}},
+        {"Latin-1 only", "STRING", "Caf\xE9 na\xEFve", "Café naïve"},
+    };
+    startProgram();
+    for (const Served& served : cases) {
+        SCOPED_TRACE(served.what);
+        const auto owner = serveClipboard(served.bytes, served.target);
+        EXPECT_TRUE(sameBytes(pastedAndCopied(*owner), served.copied.value_or(served.bytes)));
+    }
+}
+
+// Where the clipboard holds no text, an image or nothing at all, a paste leaves the field.
+TEST_F(X11Window, pasteWithoutTextLeavesTheField)
+{
+    startProgram();
+    expectTransliteratedThroughTheClipboard("Щука", "SH`uka");
+    const auto image = serveClipboard(bitmapFile(4, 4, Qt::red).toStdString(), "image/bmp");
+    EXPECT_EQ(pastedAndCopied(*image), "SH`uka");
+
+    startSilentOwner().reset(); // an owner that has gone leaves the clipboard without one
+    click(kPaste);
+    click(kCopyAll);
+    EXPECT_TRUE(clipboardBecomes("SH`uka")) << "clipboard: " << clipboard();
+}
+
+// An owner that never answers costs a paste one wait, of one request: the window repaints
+// meanwhile, then takes the clicks made meanwhile, and its text stays.
+TEST_F(X11Window, anOwnerThatNeverAnswersCostsOneWait)
+{
+    using std::chrono::steady_clock;
+    startProgram();
+    expectTransliteratedThroughTheClipboard("Щука", "SH`uka");
+    const auto owner = startSilentOwner();
+    click(kPaste);
+    ASSERT_TRUE(eventually([&] { return ownerSaid("asked") > 0; })) << "no request came";
+    const auto asked = steady_clock::now();
+
+    // Hidden and shown again, the window must draw itself anew; its picture comes back well
+    // within the paste's wait of 5 s.
+    run({"xdotool", "windowunmap", "--sync", window_, "windowmap", "--sync", window_});
+    EXPECT_TRUE(
+        eventually([&] { return windowArea(screen()).pixelColor(3, 3) == kPictureCorner; }));
+    EXPECT_LT(steady_clock::now() - asked, std::chrono::seconds(4)) << "no repaint while waiting";
+
+    click(kCopyAll);
+    ASSERT_TRUE(eventually([&] { return ownerSaid("lost") > 0; }, std::chrono::seconds(30)))
+        << "the window did not come back";
+    const std::chrono::duration<double> waited = steady_clock::now() - asked;
+    EXPECT_LT(waited.count(), 9) << "more than one wait: " << waited.count() << " s";
+    EXPECT_EQ(ownerSaid("asked"), 1);
+    EXPECT_EQ(clipboard(), "SH`uka");
+}
+
 // A click on a button leaves the keyboard focus in the field: what is typed next lands there.
 TEST_F(X11Window, buttonsLeaveTheFocusInTheField)
 {
@@ -268,16 +422,6 @@ protected:
         EXPECT_TRUE(eventually([&] { return recordedClicks(marker) == 1; }));
         return recordedClicks(at) > before;
     }
-
-    QImage screen()
-    {
-        const std::string file = (dir_ / "screen.png").string();
-        runProcess({kScreenshot, file});
-        return QImage(QString::fromStdString(file));
-    }
-
-    // The window's pixels, as far as the X server shows them.
-    static QImage windowArea(const QImage& screen) { return screen.copy(146, 222, 712, 123); }
 
     static int pixelsOf(const QImage& image, QRgb colour)
     {
