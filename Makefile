@@ -43,6 +43,7 @@ bench: build
 	@bash bench/throughput $(BUILD_DIR)
 	@bash bench/window $(BUILD_DIR)
 	@bash bench/idle $(BUILD_DIR)
+	@bash bench/pastes $(BUILD_DIR)
 
 package: build
 	cd $(BUILD_DIR) && cpack

@@ -60,10 +60,10 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), ui_(std::make_unique<Ui::TFor
     Edit1->selectAll();
     // The colour key follows what is drawn: every paint of the window or of a control may
     // change which pixels have the key colour. The field repaints for its caret's blink too,
-    // which changes no key pixel: it says itself when its look changes.
+    // which changes no key pixel: it says itself when its look changes. (The filter also sees
+    // what edits the field, for the paste waiting its turn.)
     for (QWidget* child : findChildren<QWidget*>())
-        if (child != Edit1)
-            child->installEventFilter(this);
+        child->installEventFilter(this);
     connect(Edit1, &SelectingLineEdit::lookChanged, this, &TForm1::scheduleShapeUpdate);
     applyLayeredAttributes();
     watchPicture();
@@ -75,21 +75,40 @@ TForm1::~TForm1() = default;
 
 void TForm1::SpeedButton1Click()
 {
+    flushPendingPaste();
     viralon::ConversionPass(*field_, viralon::CyrillicToLatin(), viralon::clBlue, gConversionState);
 }
 
 void TForm1::SpeedButton2Click()
 {
+    flushPendingPaste();
     Edit1->clear();
 }
 
 void TForm1::SpeedButton3Click()
 {
+    flushPendingPaste();
     viralon::ConversionPass(*field_, viralon::LayoutSwap(), std::nullopt, gConversionState);
 }
 
+// Pastes join while they wait for their turn: the clicks of a burst that arrive while one
+// paste reads the clipboard (a megabyte from another program takes a tenth of a second) and
+// sets the text make one more paste, not one each.
 void TForm1::SpeedButton4Click()
 {
+    if (pastePending_)
+        return;
+    pastePending_ = true;
+    QTimer::singleShot(0, this, &TForm1::flushPendingPaste);
+}
+
+// A paste waiting for its turn is done before anything else touches the field, so what comes
+// after the click comes after the paste.
+void TForm1::flushPendingPaste()
+{
+    if (!pastePending_)
+        return;
+    pastePending_ = false;
     Edit1->selectAll();
     // The clipboard is read once: an owner that does not answer costs one wait, not one per
     // look. No text (an image, nothing, an empty text) leaves the field as it was.
@@ -114,11 +133,13 @@ void TForm1::pasteOverEverything(const QString& text)
 
 void TForm1::SpeedButton5Click()
 {
+    flushPendingPaste();
     viralon::ConversionPass(*field_, viralon::LatinToCyrillic(), viralon::clRed, gConversionState);
 }
 
 void TForm1::SpeedButton6Click()
 {
+    flushPendingPaste();
     Edit1->setText(SavedText);
 }
 
@@ -197,11 +218,13 @@ void TForm1::lookAgainAfter(std::chrono::milliseconds wait)
 
 void TForm1::SpeedButton7Click()
 {
+    flushPendingPaste();
     Edit1->copy();
 }
 
 void TForm1::SpeedButton8Click()
 {
+    flushPendingPaste();
     Edit1->selectAll();
     Edit1->copy();
 }
@@ -223,9 +246,29 @@ void TForm1::applyLayeredAttributes()
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::Paint)
+    if (watched == Edit1) {
+        if (editsTheField(*event))
+            flushPendingPaste();
+    } else if (event->type() == QEvent::Paint) {
         scheduleShapeUpdate();
+    }
     return QWidget::eventFilter(watched, event);
+}
+
+bool TForm1::editsTheField(const QEvent& event)
+{
+    switch (event.type()) {
+    case QEvent::KeyPress:
+    case QEvent::ShortcutOverride:
+    case QEvent::InputMethod:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Drop:
+    case QEvent::ContextMenu:
+        return true;
+    default:
+        return false;
+    }
 }
 
 void TForm1::paintEvent(QPaintEvent* event)

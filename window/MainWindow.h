@@ -80,7 +80,9 @@ private:
     void applyLayeredAttributes();
     void scheduleShapeUpdate();
     void updateShape();
+    void flushPendingPaste();
     void pasteOverEverything(const QString& text);
+    static bool editsTheField(const QEvent& event);
     void reportPictureError(const QString& error);
     void lookAgainAfter(std::chrono::milliseconds wait);
     void watchPicture();
@@ -93,6 +95,7 @@ private:
     QString reportedPictureError_;
     bool lookingAfterBox_ = false; // a look at the picture waits for the open error box
     QTimer settleTimer_;           // a look at a picture file still being written
+    bool pastePending_ = false;    // a paste waits for the next turn of the event loop
     bool shapeUpdatePending_ = false;
     bool rendering_ = false;
 };

@@ -62,7 +62,12 @@ private:
         return form_->findChild<PictureButton*>(QStringLiteral("SpeedButton%1").arg(number));
     }
 
-    void click(int number) { QTest::mouseClick(button(number), Qt::LeftButton); }
+    // A paste waits for the next turn of the event loop.
+    void click(int number)
+    {
+        QTest::mouseClick(button(number), Qt::LeftButton);
+        QCoreApplication::processEvents();
+    }
 
 private slots:
     void init()

@@ -381,6 +381,45 @@ TEST_F(X11Window, anOwnerThatNeverAnswersCostsOneWait)
     EXPECT_EQ(clipboard(), "SH`uka");
 }
 
+constexpr Point kField{146 + 300, 222 + 20};
+
+// Quick pastes join into one, and what comes after them (keys, another command) comes after
+// the paste, in the order it was made.
+TEST_F(X11Window, quickPastesAreOneAndWhatFollowsComesAfter)
+{
+    startProgram();
+    const auto owner = serveClipboard("Щука", "UTF8_STRING");
+    click(kClear);
+    run({"xdotool", "mousemove", std::to_string(kPaste.x), std::to_string(kPaste.y), "click",
+         "--repeat", "5", "--delay", "1", "1", "type", "--delay", "30", "ab"});
+    click(kToLatin);
+    click(kCopyAll);
+    EXPECT_TRUE(clipboardBecomes("SH`ukaab")) << "clipboard: " << clipboard();
+}
+
+// A long text is drawn from what can be seen: a click in the field still lands on the
+// character under the pointer (near the end, which the view shows after a paste), and keys
+// type there.
+TEST_F(X11Window, aClickInALongTextLandsWhereThePointerIs)
+{
+    startProgram();
+    const std::string text = repeatedTo(600'000, "Ёжик в тумане. ");
+    const auto owner = serveClipboard(text, "UTF8_STRING");
+    click(kPaste);
+    click(kField);
+    run({"xdotool", "type", "--delay", "30", "Z"});
+    click(kCopyAll);
+    ASSERT_TRUE(eventually([&] { return !owner->running(); })) << "copy all did not happen";
+    const std::string copied = clipboard();
+    ASSERT_EQ(copied.size(), text.size() + 1);
+    const auto at = copied.find('Z');
+    // The field shows some 70 characters (at most 140 bytes) before the text's end; its middle
+    // is half of that back.
+    EXPECT_GT(at, text.size() - 140);
+    EXPECT_LT(at, text.size() - 20);
+    EXPECT_TRUE(sameBytes(copied.substr(0, at) + copied.substr(at + 1), text));
+}
+
 // A click on a button leaves the keyboard focus in the field: what is typed next lands there.
 TEST_F(X11Window, buttonsLeaveTheFocusInTheField)
 {
@@ -395,7 +434,6 @@ TEST_F(X11Window, buttonsLeaveTheFocusInTheField)
 // a point of the window's own surface (the strip between the field and the bar), the field.
 constexpr Point kBarSurface{146 + 470, 222 + 47 + 20};
 constexpr Point kWindowSurface{146 + 3, 222 + 40};
-constexpr Point kField{146 + 300, 222 + 20};
 constexpr Point kCopySelection{146 + 168 + 61, 222 + 47 + 16 + 12};
 
 class X11Appearance : public X11Window
