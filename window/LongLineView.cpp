@@ -124,7 +124,7 @@ QPoint LongLineView::origin(const Frame& frame) const
     return {frame.line.x() + anchorX_ - xOf(anchor_), frame.line.y() - ascentShift};
 }
 
-void LongLineView::paint(QPainter& painter, bool caretOn)
+void LongLineView::paint(QPainter& painter)
 {
     const QStyleOptionFrame panel = edit_.panelOption();
     edit_.style()->drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &painter, &edit_);
@@ -149,10 +149,6 @@ void LongLineView::paint(QPainter& painter, bool caretOn)
         }
     }
     stretch_->layout.draw(&painter, at, selections, where.contents);
-    if (caretOn) {
-        const int width = edit_.style()->pixelMetric(QStyle::PM_TextCursorWidth, &panel);
-        stretch_->layout.drawCursor(&painter, at, edit_.cursorPosition() - stretch_->start, width);
-    }
 }
 
 int LongLineView::positionAt(int x)
@@ -182,6 +178,7 @@ QRect LongLineView::caretRect()
 {
     const Frame where = frame();
     arrange(where);
-    const int x = origin(where).x() + xOf(edit_.cursorPosition());
-    return {x - 5, where.line.y() - 1, 11, where.line.height() + 2};
+    const QPoint at = origin(where);
+    return {at.x() + xOf(edit_.cursorPosition()) - 5, at.y(), 10,
+            qRound(stretch_->line.height()) + 1};
 }

@@ -28,8 +28,8 @@ public:
     // does, and follows the caret from there.
     void textChanged();
 
-    // Draws the field's panel, the text in sight, the selection and, where `caretOn`, the caret.
-    void paint(QPainter& painter, bool caretOn);
+    // Draws the field's panel, the text in sight and the selection.
+    void paint(QPainter& painter);
 
     // The text position nearest to `x` in the field's coordinates.
     int positionAt(int x);
@@ -37,7 +37,7 @@ public:
     // The word around `position`, as a double click selects it: start and length.
     std::pair<int, int> wordAt(int position);
 
-    // Where the caret is drawn, in the field's coordinates.
+    // Around the caret, in the field's coordinates, as Qt's line edit has it.
     QRect caretRect();
 
 private:

@@ -3,11 +3,37 @@
 #include <QApplication>
 #include <QFocusEvent>
 #include <QPainter>
+#include <QProxyStyle>
 #include <QStyleHints>
 #include <QStyleOptionFrame>
 
+namespace {
+
+// The application's style, but for a caret of no width: Qt's line edit then draws none, and
+// the field draws its own.
+class CaretlessStyle : public QProxyStyle
+{
+public:
+    int pixelMetric(PixelMetric metric, const QStyleOption* option,
+                    const QWidget* widget) const override
+    {
+        if (metric == PM_TextCursorWidth)
+            return 0;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+};
+
+} // namespace
+
 SelectingLineEdit::SelectingLineEdit(QWidget* parent) : QLineEdit(parent)
 {
+    // Qt draws the caret by inverting what is under it: black on the field's white, grey on a
+    // grey of 127, the two key colours. The window's cut-out would then take the caret in or
+    // out at every blink; drawn in the text's colour, it is never cut and never changes the
+    // cut-out.
+    auto* style = new CaretlessStyle;
+    style->setParent(this);
+    setStyle(style);
     connect(&blinkTimer_, &QTimer::timeout, this, &SelectingLineEdit::blink);
     const auto changed = [this] {
         restartBlink();
@@ -26,6 +52,11 @@ QStyleOptionFrame SelectingLineEdit::panelOption() const
     QStyleOptionFrame panel;
     initStyleOption(&panel);
     return panel;
+}
+
+QRect SelectingLineEdit::caretRect()
+{
+    return isLong() ? view_.caretRect() : cursorRect();
 }
 
 bool SelectingLineEdit::event(QEvent* event)
@@ -67,25 +98,34 @@ void SelectingLineEdit::focusOutEvent(QFocusEvent* event)
 
 void SelectingLineEdit::paintEvent(QPaintEvent* event)
 {
-    if (!isLong()) {
-        blinkTimer_.stop();
+    if (isLong()) {
+        QPainter painter(this);
+        view_.paint(painter);
+    } else {
         QLineEdit::paintEvent(event);
-        return;
     }
-    if (hasFocus() && !blinkTimer_.isActive())
-        restartBlink();
-    QPainter painter(this);
-    view_.paint(painter, hasFocus() && caretOn_ && !isReadOnly());
+    if (hasFocus() && caretOn_ && !isReadOnly()) {
+        QPainter painter(this);
+        paintCaret(painter);
+    }
+}
+
+void SelectingLineEdit::paintCaret(QPainter& painter)
+{
+    const QStyleOptionFrame panel = panelOption();
+    const int width = QApplication::style()->pixelMetric(QStyle::PM_TextCursorWidth, &panel, this);
+    const QRect around = caretRect();
+    painter.fillRect(QRect(around.x() + 5, around.y(), width, around.height() - 1),
+                     palette().text());
 }
 
 // The caret shows at once after any change and then blinks as the system's setting says (a
-// flash time of 0: it never blinks). Qt's own blink goes on too, but its repaints of a long
-// text no longer reach the caret where the view shows it.
+// flash time of 0: it never blinks).
 void SelectingLineEdit::restartBlink()
 {
     caretOn_ = true;
     const int flashTime = QGuiApplication::styleHints()->cursorFlashTime();
-    if (isLong() && hasFocus() && flashTime > 0)
+    if (hasFocus() && flashTime > 0)
         blinkTimer_.start(flashTime / 2);
     else
         blinkTimer_.stop();
@@ -94,7 +134,7 @@ void SelectingLineEdit::restartBlink()
 void SelectingLineEdit::blink()
 {
     caretOn_ = !caretOn_;
-    update(view_.caretRect());
+    update(caretRect());
 }
 
 bool SelectingLineEdit::isTripleClick(const QMouseEvent& event) const

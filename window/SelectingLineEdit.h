@@ -6,14 +6,15 @@
 #include <QLineEdit>
 #include <QTimer>
 
+class QPainter;
 class QStyleOptionFrame;
 
 // A one-line field that selects its whole text whenever it receives the focus other than by
 // a mouse click: by Tab, when its window is activated, at start.
 //
-// A long text is drawn, blinked and pointed at through a view that lays out only what can be
-// seen (LongLineView): Qt's own line edit shapes the whole text on every paint. Editing, keys,
-// the clipboard and the context menu stay Qt's.
+// A long text is drawn and pointed at through a view that lays out only what can be seen
+// (LongLineView): Qt's own line edit shapes the whole text on every paint. Editing, keys, the
+// clipboard and the context menu stay Qt's. The caret is the field's own, in the text's colour.
 class SelectingLineEdit : public QLineEdit
 {
     Q_OBJECT
@@ -26,6 +27,10 @@ public:
     explicit SelectingLineEdit(QWidget* parent = nullptr);
 
     QStyleOptionFrame panelOption() const;
+
+    // Around the caret, as Qt's line edit has it: the caret is at 5 from the left, as high as
+    // this less one. Whether or not it shows at the moment.
+    QRect caretRect();
 
     // Whether the text is drawn through the view.
     bool isLong() const { return text().size() > kLongText; }
@@ -46,6 +51,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
+    void paintCaret(QPainter& painter);
     void restartBlink();
     void blink();
     bool isTripleClick(const QMouseEvent& event) const;

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QStyleHints>
 #include <QTest>
 
 #include <functional>
@@ -182,6 +183,20 @@ private slots:
         // Only the margins differ: the field shows there the ends of the glyphs before the caret.
         const QRect inside = field_->rect().adjusted(6, 0, -6, 0);
         QVERIFY(field_->grab(inside).toImage() == plain_->grab(inside).toImage());
+    }
+
+    // The caret of a long text blinks: shown, gone, shown again.
+    void theCaretBlinks()
+    {
+        field_->setText(russianText(50'000));
+        field_->setCursorPosition(49'900);
+        field_->setFocusPolicy(Qt::StrongFocus);
+        window_->activateWindow();
+        field_->setFocus();
+        QTRY_VERIFY(field_->hasFocus());
+        const QImage first = field_->grab().toImage();
+        QTRY_VERIFY2(field_->grab().toImage() != first, "the caret never went");
+        QTRY_VERIFY2(field_->grab().toImage() == first, "the caret never came back");
     }
 
     // The view follows the caret from place to place as Qt's does.

@@ -501,6 +501,33 @@ TEST_F(X11Appearance, clicksOnTheFieldAndTheButtonsNeverToggle)
     EXPECT_TRUE(clickGoesThrough(kBarSurface));
 }
 
+// The caret blinks on the screen, in the text's colour, with the sample and with a long text;
+// it never takes the key colour, so no hole opens in the field where it stands.
+TEST_F(X11Appearance, theCaretBlinksAndIsNeverCutOut)
+{
+    startProgram(true, true);
+    const QRect field(8, 8, 697, 27);
+    for (const std::size_t length : {std::size_t{0}, std::size_t{300'000}}) {
+        SCOPED_TRACE(length ? "a long text" : "the sample");
+        std::unique_ptr<BackgroundProcess> owner;
+        if (length > 0) {
+            owner = serveClipboard(repeatedTo(length, "Ёжик в тумане. "), "UTF8_STRING");
+            click(kPaste);
+        }
+        click(kField);
+        const QImage first = windowArea(screen()).copy(field);
+        QImage other;
+        ASSERT_TRUE(eventually([&] {
+            other = windowArea(screen()).copy(field);
+            return other != first;
+        })) << "the caret does not blink";
+        for (const QImage& shot : {first, other}) {
+            EXPECT_EQ(pixelsOf(shot, qRgb(0, 0, 0)), 0) << "black in the field";
+            EXPECT_EQ(pixelsOf(shot, qRgb(0x00, 0xC0, 0x00)), 0) << "the window behind shows";
+        }
+    }
+}
+
 TEST_F(X11Appearance, whatTheScreenShows)
 {
     startProgram(true, true);
