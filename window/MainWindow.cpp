@@ -71,7 +71,12 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), ui_(std::make_unique<Ui::TFor
     emit Create();
 }
 
-TForm1::~TForm1() = default;
+// The controls outlive this part of the window: once it is gone, what they say must not reach
+// its handlers.
+TForm1::~TForm1()
+{
+    disconnect(Edit1, nullptr, this, nullptr);
+}
 
 void TForm1::SpeedButton1Click()
 {
