@@ -52,7 +52,8 @@ const RuleSet& modeNamed(const std::string& name)
         if (name == mode.name)
             return mode.rules();
     }
-    throw UsageError("unknown mode '" + name + "' (use to-latin, to-cyrillic or swap-layout)");
+    throw UsageError("unknown mode '" + name +
+                     "' (use to-latin, to-cyrillic, swap-layout, fix-layout or fix-lookalikes)");
 }
 
 std::string joined(const std::vector<std::string_view>& names)
@@ -124,8 +125,16 @@ public:
         if (result_.action != Arguments::Action::Convert)
             return result_;
         if (operands.empty())
-            throw UsageError("missing mode (to-latin, to-cyrillic or swap-layout)");
+            throw UsageError("missing mode (to-latin, to-cyrillic, swap-layout, fix-layout or "
+                             "fix-lookalikes)");
         result_.mode = operands.front();
+        result_.files.assign(operands.begin() + 1, operands.end());
+        if (const auto repair = repairNamed(result_.mode)) {
+            takeRepair(*repair);
+            return result_;
+        }
+        if (result_.explain)
+            throw UsageError("--explain is for fix-layout and fix-lookalikes");
         if (!result_.scheme.empty() && !result_.schemeFile.empty())
             throw UsageError("--scheme and --scheme-file name two schemes; give one");
         if (!result_.scheme.empty())
@@ -134,11 +143,27 @@ public:
             requireToLatin(result_.mode);
         else
             result_.rules = &modeNamed(result_.mode);
-        result_.files.assign(operands.begin() + 1, operands.end());
         return result_;
     }
 
 private:
+    static std::optional<Arguments::Repair> repairNamed(const std::string& mode)
+    {
+        if (mode == "fix-layout")
+            return Arguments::Repair::Layout;
+        if (mode == "fix-lookalikes")
+            return Arguments::Repair::Lookalikes;
+        return std::nullopt;
+    }
+
+    void takeRepair(Arguments::Repair repair)
+    {
+        if (!result_.scheme.empty() || !result_.schemeFile.empty())
+            throw UsageError("mode '" + result_.mode + "' takes no scheme (schemes are for " +
+                             "to-latin and to-cyrillic)");
+        result_.repair = repair;
+    }
+
     void longOption(const std::string& option)
     {
         const auto equals = option.find('=');
@@ -159,11 +184,13 @@ private:
                 nonEmpty(inlineValue ? *inlineValue : nextValue("--scheme-file"), name);
             return;
         }
-        if (inlineValue &&
-            (name == "help" || name == "version" || name == "verbose" || name == "list-schemes"))
+        if (inlineValue && (name == "help" || name == "version" || name == "verbose" ||
+                            name == "list-schemes" || name == "explain"))
             throw UsageError("option '--" + name + "' doesn't allow an argument");
         if (name == "verbose")
             result_.verbose = true;
+        else if (name == "explain")
+            result_.explain = true;
         else if (name == "help")
             result_.action = Arguments::Action::ShowHelp;
         else if (name == "version")
@@ -299,6 +326,11 @@ Modes:
   to-cyrillic   Latin letters back to Cyrillic       ("Privet" -> "Привет")
   swap-layout   text typed on the wrong keyboard layout: QWERTY keys and the
                 Russian letters on the same keys, both ways ("Ghbdtn" -> "Привет")
+  fix-layout    only the words typed on the wrong layout, judged word by word
+                with the words around ("Привет, rfr ltkf?" -> "Привет, как дела?")
+  fix-lookalikes
+                Latin letters that look Cyrillic in Cyrillic words, and the other
+                way round ("Aнaпa" with Latin A and a -> "Анапа")
 
 Options:
   -s, --scheme=NAME    transliterate by a standard's table (see --list-schemes):
@@ -308,6 +340,9 @@ Options:
                        transliterate to Latin by a scheme file of your own, in the
                        JSON format of the iuliia project's schema files
       --list-schemes   list the schemes, a name and the standard's title a line
+      --explain        fix-layout, fix-lookalikes: instead of the text, a line per
+                       changed word: its byte offset, the word, what it became and
+                       the scores that decided it, separated by tabs
   -e, --encoding=ENC   utf-8 (the default) or cp1251, for input and output alike
   -v, --verbose        say on standard error which fast kernels the conversion
                        runs with on this processor, and why others do not serve it

@@ -26,9 +26,19 @@ struct Arguments
         ListSchemes,
     };
 
+    // The word-by-word repairs, which decide from the words around; the other modes are rules.
+    enum class Repair
+    {
+        None,
+        Layout,     // fix-layout
+        Lookalikes, // fix-lookalikes
+    };
+
     Action action = Action::Convert;
     std::string mode;
-    const RuleSet* rules = nullptr; // set by parseArguments, or by useSchemeFile
+    Repair repair = Repair::None;
+    bool explain = false;           // --explain: a line per changed word instead of the text
+    const RuleSet* rules = nullptr; // set by parseArguments, or by useSchemeFile; none for repairs
     std::string scheme;             // --scheme: a built-in scheme's name, empty for the default
     std::string schemeFile;         // --scheme-file: a user's scheme, read by useSchemeFile
     Encoding encoding = Encoding::Utf8;

@@ -46,7 +46,7 @@ bool convertFile(const std::string& name, const Arguments& arguments, Output& ou
         writeError(name + ": " + std::strerror(errno));
         return false;
     }
-    const int readError = convertStream(fd, *arguments.rules, arguments.encoding, output);
+    const int readError = convertStream(fd, arguments, output);
     if (!standardInput)
         ::close(fd);
     if (readError != 0) {
@@ -60,8 +60,10 @@ int convertAll(const Arguments& arguments)
 {
     const std::vector<std::string> files =
         arguments.files.empty() ? std::vector<std::string>{"-"} : arguments.files;
-    if (arguments.verbose)
+    if (arguments.verbose && arguments.rules != nullptr)
         writeError(arguments.mode + ": " + describeConversion(*arguments.rules));
+    else if (arguments.verbose)
+        writeError(arguments.mode + ": word by word, each decided with the words around it");
     Output output(STDOUT_FILENO);
     bool allRead = true;
     for (const std::string& file : files)
@@ -81,7 +83,7 @@ std::string schemeList()
 // rather than fail halfway through.
 void requireWritable(const Arguments& arguments)
 {
-    if (arguments.encoding != Encoding::Cp1251)
+    if (arguments.encoding != Encoding::Cp1251 || arguments.rules == nullptr)
         return;
     if (const std::optional<std::string> piece = pieceOutsideCp1251(*arguments.rules))
         throw UsageError("the conversion writes \"" + *piece +

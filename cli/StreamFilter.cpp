@@ -6,6 +6,8 @@
 #include "StreamConverter.h"
 
 #include "Kernels.h"
+#include "LayoutRepair.h"
+#include "LookalikeRepair.h"
 
 #include <cerrno>
 #include <memory>
@@ -152,9 +154,69 @@ void Output::write(std::string_view bytes)
     }
 }
 
-int convertStream(int fd, const RuleSet& rules, Encoding encoding, Output& output)
+namespace {
+
+// A repair's text, or with --explain a line per changed word, in the chosen encoding.
+class RepairedOutput
 {
-    EncodedConverter converter(rules, encoding, output);
+public:
+    RepairedOutput(const Arguments& arguments, Output& output)
+        : repair_(arguments.repair == Arguments::Repair::Layout ? repair::makeLayoutRepair()
+                                                                : repair::makeLookalikeRepair()),
+          encoding_(arguments.encoding), explain_(arguments.explain), output_(output)
+    {
+    }
+
+    void feed(std::string_view bytes)
+    {
+        if (encoding_ == Encoding::Utf8) {
+            write(repair_->feed(bytes));
+            return;
+        }
+        decoded_.clear();
+        cp1251::decode(bytes, decoded_);
+        write(repair_->feed(decoded_));
+    }
+
+    void finish() { write(repair_->finish()); }
+
+private:
+    void write(std::string_view utf8)
+    {
+        if (explain_) {
+            for (const repair::Change& change : repair_->takeChanges())
+                writeEncoded(std::to_string(change.offset) + "\t" + change.word + "\t" +
+                             change.result + "\t" + change.reason + "\n");
+        } else {
+            writeEncoded(utf8);
+        }
+    }
+
+    // The repairs give letters and signs of the text itself, or their keyboard partners, all
+    // in the code page.
+    void writeEncoded(std::string_view utf8)
+    {
+        if (encoding_ == Encoding::Utf8) {
+            output_.write(utf8);
+            return;
+        }
+        encoded_.clear();
+        cp1251::encode(utf8, encoded_);
+        output_.write(encoded_);
+    }
+
+    std::unique_ptr<repair::WordRepair> repair_;
+    Encoding encoding_;
+    bool explain_;
+    Output& output_;
+    std::string decoded_;
+    std::string encoded_;
+};
+
+// Reads `fd` to its end into `sink` (feed, then finish). Returns 0 or the errno of a read
+// error; what was read before it still goes through.
+template <typename Sink> int pump(int fd, Sink& sink)
+{
     std::vector<char> buffer(kChunk);
     int readError = 0;
     for (;;) {
@@ -167,11 +229,27 @@ int convertStream(int fd, const RuleSet& rules, Encoding encoding, Output& outpu
             readError = errno;
         if (got <= 0)
             break;
-        converter.feed({buffer.data(), static_cast<std::size_t>(got)});
+        sink.feed({buffer.data(), static_cast<std::size_t>(got)});
     }
-    // Also after a read error: what was read is not lost.
-    converter.finish();
+    sink.finish();
     return readError;
+}
+
+} // namespace
+
+int convertStream(int fd, const Arguments& arguments, Output& output)
+{
+    if (arguments.repair != Arguments::Repair::None) {
+        RepairedOutput repaired(arguments, output);
+        return pump(fd, repaired);
+    }
+    return convertStream(fd, *arguments.rules, arguments.encoding, output);
+}
+
+int convertStream(int fd, const RuleSet& rules, Encoding encoding, Output& output)
+{
+    EncodedConverter converter(rules, encoding, output);
+    return pump(fd, converter);
 }
 
 } // namespace viralon::cli

@@ -38,4 +38,8 @@ std::string describeConversion(const RuleSet& rules);
 // before it is converted and written). Throws WriteError.
 int convertStream(int fd, const RuleSet& rules, Encoding encoding, Output& output);
 
+// The same for whatever the arguments ask: their rules, or a word-by-word repair (whose
+// --explain lines then take the text's place).
+int convertStream(int fd, const Arguments& arguments, Output& output);
+
 } // namespace viralon::cli

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "WordRepair.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace viralon::repair {
+
+// Inside words mostly of one script (Cyrillic or Latin), replaces the letters of the other
+// script that look the same ("Aнaпa" with Latin A and a becomes "Анапа"). Words of one script,
+// and mixed words it cannot judge, pass unchanged.
+std::unique_ptr<WordRepair> makeLookalikeRepair();
+
+std::string fixLookalikes(std::string_view text);
+
+} // namespace viralon::repair

@@ -1,0 +1,81 @@
+#include "WordRepair.h"
+
+#include <utility>
+
+namespace viralon::repair {
+
+namespace {
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+} // namespace
+
+std::string_view WordRepair::feed(std::string_view chunk)
+{
+    output_.clear();
+    for (const char c : chunk) {
+        const bool blank = isBlank(c);
+        if (!unfinished_.empty() && blank != unfinishedBlank_)
+            endPiece();
+        unfinishedBlank_ = blank;
+        unfinished_ += c;
+        if (!blank && unfinished_.size() > kLongest) {
+            unfinishedLong_ = true;
+            endPiece();
+        }
+    }
+    emitDecided(false);
+    return output_;
+}
+
+std::string_view WordRepair::finish()
+{
+    output_.clear();
+    if (!unfinished_.empty())
+        endPiece();
+    emitDecided(true);
+    offset_ = 0;
+    unfinishedLong_ = false;
+    return output_;
+}
+
+std::vector<Change> WordRepair::takeChanges()
+{
+    return std::exchange(changes_, {});
+}
+
+// A stretch over kLongest bytes is no word: its parts go on as they are, and so does the rest
+// of it up to the next blank.
+void WordRepair::endPiece()
+{
+    Piece piece;
+    piece.offset = offset_;
+    piece.word = !unfinishedBlank_ && !unfinishedLong_;
+    piece.result = unfinished_;
+    piece.text = std::move(unfinished_);
+    offset_ += piece.text.size();
+    if (unfinishedBlank_)
+        unfinishedLong_ = false;
+    unfinished_.clear();
+    waiting_.push_back(std::move(piece));
+}
+
+void WordRepair::emitDecided(bool atEnd)
+{
+    if (!atEnd && waiting_.size() <= 2 * kAhead)
+        return;
+    const std::size_t count = atEnd ? waiting_.size() : waiting_.size() - kAhead;
+    decide(waiting_, count, atEnd);
+    for (std::size_t i = 0; i < count; ++i) {
+        Piece& piece = waiting_[i];
+        output_ += piece.result;
+        if (piece.result != piece.text)
+            changes_.push_back({piece.offset, piece.text, piece.result, piece.reason});
+    }
+    waiting_.erase(waiting_.begin(), waiting_.begin() + static_cast<std::ptrdiff_t>(count));
+}
+
+} // namespace viralon::repair
