@@ -1,15 +1,283 @@
 #include "LayoutRepair.h"
 
+#include "KeyboardMap.h"
+#include "LayoutModel.h"
+#include "Letters.h"
+#include "Utf8.h"
 #include "Whole.h"
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <optional>
 
 namespace viralon::repair {
 
 namespace {
 
+// log10 units. A word is swapped only where its other reading is this much likelier than the
+// one it has: a right word is never made wrong on a near call.
+constexpr double kSwapCost = 1.5;
+// What a change of language between two neighbouring words costs: one wrong word among right
+// ones says little, a short word between two swapped ones follows them.
+constexpr double kLanguageChange = 2.0;
+// Carrier keys at a word's edges that may belong to it ("k.,k." is "люблю").
+constexpr int kEdgeCarriers = 2;
+
+bool isLatin(char32_t c)
+{
+    return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z');
+}
+
+bool isCyrillic(char32_t c)
+{
+    return (c >= U'а' && c <= U'я') || (c >= U'А' && c <= U'Я') || c == U'ё' || c == U'Ё';
+}
+
+Language other(Language language)
+{
+    return language == Language::Russian ? Language::English : Language::Russian;
+}
+
+// A word's stretch of letters inside a piece, as code points, and where it lies in the piece.
+struct Core
+{
+    std::u32string text;
+    std::size_t from = 0; // in the piece's code points
+    Language script = Language::English;
+};
+
+// What a piece holds that says it is no word to judge: an address, a path, code, a number.
+bool isNoWord(std::string_view piece)
+{
+    static constexpr std::array kMarks{"://", "www.", "::", "->", "=>", "==", "_", "@"};
+    for (const char* mark : kMarks) {
+        if (piece.find(mark) != std::string_view::npos)
+            return true;
+    }
+    for (const char c : piece) {
+        if (c >= '0' && c <= '9')
+            return true;
+    }
+    const auto slash = piece.find_first_of("/\\");
+    return slash != std::string_view::npos && slash + 1 < piece.size();
+}
+
+std::u32string decode(std::string_view text)
+{
+    std::u32string out;
+    for (const char* p = text.data(); p < text.data() + text.size();) {
+        const utf8::Character c = utf8::decode(p, text.data() + text.size());
+        out += c.codePoint;
+        p += c.length;
+    }
+    return out;
+}
+
+std::string encode(std::u32string_view text)
+{
+    std::string out;
+    for (const char32_t c : text)
+        utf8::append(out, c);
+    return out;
+}
+
+// The letters of one script from the first to the last, with what lies between them (inner
+// carrier keys, hyphens, apostrophes); none where the piece mixes scripts or holds other signs
+// among its letters.
+std::optional<Core> coreOf(const std::u32string& piece)
+{
+    std::size_t first = piece.size(), last = 0;
+    bool latin = false, cyrillic = false;
+    for (std::size_t i = 0; i < piece.size(); ++i) {
+        const bool l = isLatin(piece[i]), c = isCyrillic(piece[i]);
+        if (!l && !c)
+            continue;
+        latin |= l;
+        cyrillic |= c;
+        first = std::min(first, i);
+        last = i;
+    }
+    if (first == piece.size() || (latin && cyrillic))
+        return std::nullopt;
+    for (std::size_t i = first; i <= last; ++i) {
+        const char32_t c = piece[i];
+        const bool inner =
+            isLatin(c) || isCyrillic(c) || c == U'-' || (latin && carriesARussianLetter(c));
+        if (!inner)
+            return std::nullopt;
+    }
+    // camelCase and the like are names of things, not words typed on a layout
+    for (std::size_t i = first + 1; latin && i <= last; ++i) {
+        if (piece[i - 1] >= U'a' && piece[i - 1] <= U'z' && piece[i] >= U'A' && piece[i] <= U'Z')
+            return std::nullopt;
+    }
+    return Core{piece.substr(first, last - first + 1), first,
+                latin ? Language::English : Language::Russian};
+}
+
+std::u32string swapped(std::u32string_view text, Language script)
+{
+    std::u32string out;
+    for (const char32_t c : text) {
+        const auto partner = c == U'-'                     ? std::optional<char32_t>(c)
+                             : script == Language::English ? russianOnTheSameKey(c)
+                                                           : latinOnTheSameKey(c);
+        out += partner.value_or(c);
+    }
+    return out;
+}
+
+// The score of a reading in a language: its parts between hyphens, each as a word.
+double scoreOf(std::u32string_view reading, Language language)
+{
+    const LanguageModel& model = builtInModel(language);
+    double sum = 0;
+    std::u32string part;
+    const auto flush = [&] {
+        if (!part.empty())
+            sum += model.score(part);
+        part.clear();
+    };
+    for (const char32_t c : reading) {
+        if (c == U'-')
+            flush();
+        else
+            part += letters::small(c);
+    }
+    flush();
+    return sum;
+}
+
+// A piece judged: its score in each language (the reading as typed in its own script's
+// language, the swapped one in the other's), and the swapped piece.
+struct Judged
+{
+    bool word = false;
+    Language script = Language::English;
+    std::array<double, 2> score{}; // by Language
+    std::u32string swappedPiece;
+    std::string asTypedCore, swappedCore;
+};
+
+// Carrier keys at the edges of a Latin core may be letters of the Russian word ("k.,k.") or
+// the punctuation they are: the likelier reading decides.
+Judged judge(const std::u32string& piece, const Core& core)
+{
+    Judged judged;
+    judged.word = true;
+    judged.script = core.script;
+    const Language own = core.script;
+    judged.score[static_cast<int>(own)] = scoreOf(core.text, own);
+    judged.asTypedCore = encode(core.text);
+    std::size_t before = 0, after = 0;
+    if (own == Language::English) {
+        while (before < kEdgeCarriers && core.from > before &&
+               carriesARussianLetter(piece[core.from - before - 1]))
+            ++before;
+        const std::size_t end = core.from + core.text.size();
+        while (after < kEdgeCarriers && end + after < piece.size() &&
+               carriesARussianLetter(piece[end + after]))
+            ++after;
+    }
+    double best = -INFINITY;
+    for (std::size_t b = 0; b <= before; ++b) {
+        for (std::size_t a = 0; a <= after; ++a) {
+            const std::size_t from = core.from - b;
+            const std::u32string text = piece.substr(from, core.text.size() + b + a);
+            const std::u32string reading = swapped(text, own);
+            const double score = scoreOf(reading, other(own));
+            if (score <= best)
+                continue;
+            best = score;
+            judged.swappedPiece =
+                piece.substr(0, from) + reading + piece.substr(from + text.size());
+            judged.swappedCore = encode(reading);
+        }
+    }
+    judged.score[static_cast<int>(other(own))] = best - kSwapCost;
+    return judged;
+}
+
+Judged judgePiece(const Piece& piece)
+{
+    if (!piece.word || isNoWord(piece.text))
+        return {};
+    const std::u32string text = decode(piece.text);
+    const std::optional<Core> core = coreOf(text);
+    if (!core)
+        return {};
+    return judge(text, *core);
+}
+
+std::string reasonFor(const Judged& judged, Language chosen)
+{
+    const Language own = judged.script;
+    char line[160];
+    std::snprintf(line, sizeof line, "%s %.2f as typed, %s %.2f swapped (less %.1f to swap)",
+                  own == Language::Russian ? "Russian" : "English",
+                  judged.score[static_cast<int>(own)],
+                  chosen == Language::Russian ? "Russian" : "English",
+                  judged.score[static_cast<int>(chosen)] + kSwapCost, kSwapCost);
+    return line;
+}
+
 class LayoutRepair : public WordRepair
 {
 protected:
-    void decide(std::vector<Piece>&, std::size_t, bool) override {}
+    // The likeliest languages meant for the words, over the words waiting (Viterbi, two
+    // states): each word by its reading in that language, each change of language between
+    // neighbours at a cost. The words beyond `count` only lend their context.
+    void decide(std::vector<Piece>& pieces, std::size_t count, bool) override
+    {
+        std::vector<Judged> judged(pieces.size());
+        for (std::size_t i = 0; i < pieces.size(); ++i)
+            judged[i] = judgePiece(pieces[i]);
+        const std::vector<Language> meant = likeliestLanguages(judged);
+        for (std::size_t i = 0; i < count; ++i) {
+            if (!judged[i].word || meant[i] == judged[i].script)
+                continue;
+            pieces[i].result = encode(judged[i].swappedPiece);
+            pieces[i].reason = reasonFor(judged[i], meant[i]);
+        }
+        for (std::size_t i = count; i-- > 0;) {
+            if (judged[i].word) {
+                previous_ = meant[i];
+                break;
+            }
+        }
+    }
+
+private:
+    std::vector<Language> likeliestLanguages(const std::vector<Judged>& judged) const
+    {
+        const std::size_t n = judged.size();
+        std::vector<std::array<double, 2>> best(n + 1);
+        std::vector<std::array<int, 2>> from(n + 1);
+        for (int state = 0; state < 2; ++state)
+            best[0][state] =
+                previous_ && static_cast<int>(*previous_) != state ? -kLanguageChange : 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            for (int state = 0; state < 2; ++state) {
+                // Blanks and what is no word carry the language over unchanged.
+                const double stay = best[i][state];
+                const double change =
+                    judged[i].word ? best[i][1 - state] - kLanguageChange : -INFINITY;
+                from[i + 1][state] = stay >= change ? state : 1 - state;
+                best[i + 1][state] =
+                    std::max(stay, change) + (judged[i].word ? judged[i].score[state] : 0);
+            }
+        }
+        std::vector<Language> meant(n);
+        int state = best[n][0] >= best[n][1] ? 0 : 1;
+        for (std::size_t i = n; i-- > 0;) {
+            meant[i] = static_cast<Language>(state);
+            state = from[i + 1][state];
+        }
+        return meant;
+    }
+
+    std::optional<Language> previous_; // meant for the last word decided
 };
 
 } // namespace

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace viralon::repair {
+
+enum class Language
+{
+    Russian,
+    English,
+};
+
+// What the layout repair knows of a language: its words (from a spelling dictionary and from
+// running text), how often the common ones occur, and how likely each letter is after the two
+// before it, for words it has never seen. Built by conversion/repair/model/build from data
+// Debian ships; the file's layout is written by the builder and read here.
+class LanguageModel
+{
+public:
+    // Letters are numbered for the trigrams: 0 stands for the edge of a word, then the
+    // language's letters (small; Russian "ё" counts as "е"), then one for anything else.
+    static int letterIndex(Language language, char32_t small);
+    static int letters(Language language) { return language == Language::Russian ? 34 : 28; }
+
+    // log10 of the probability of the word (small letters) in the language: a known word by
+    // its frequency, any word by its letters.
+    double score(std::u32string_view small) const;
+    bool knows(std::u32string_view small) const;
+
+    // Reads the section at `bytes`, which stays where it is; returns what it did not take.
+    std::span<const std::uint8_t> read(Language language, std::span<const std::uint8_t> bytes);
+
+private:
+    double wordLog(std::u32string_view small) const;
+    double lettersLog(std::u32string_view small) const;
+
+    Language language_ = Language::Russian;
+    std::span<const std::uint32_t> known_;    // fingerprints, sorted
+    std::vector<std::uint32_t> bucket_;       // where each top 16 bits start in known_
+    std::span<const std::uint32_t> common_;   // fingerprints of the common words, sorted
+    std::span<const std::uint8_t> commonLog_; // their counts, as 16 * log10(count)
+    double tokens_ = 1;                       // words in the text the counts came from
+    std::span<const std::int16_t> trigrams_;  // 1000 * log10 P(c | a b), by (a * n + b) * n + c
+};
+
+// The fingerprint a word is known by (FNV-1a over its code points).
+std::uint32_t fingerprint(std::u32string_view small);
+
+// The model compiled into the program.
+const LanguageModel& builtInModel(Language language);
+
+} // namespace viralon::repair

@@ -1,0 +1,208 @@
+// Builds the layout model file from word lists and running text (see `build` beside it):
+//   build-layout-model OUTPUT RUSSIAN-WORDS RUSSIAN-TEXT ENGLISH-WORDS ENGLISH-TEXT
+// The file: "VLM1", then per language (Russian, English) the sections LanguageModel::read
+// takes, each padded to four bytes.
+#include "LayoutModel.h"
+#include "Letters.h"
+#include "Utf8.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+using namespace viralon;
+using repair::Language;
+using repair::LanguageModel;
+
+namespace {
+
+constexpr std::size_t kCommonWords = 65536;
+// A word of the running text counts as known once it occurs this often: names and new words
+// that no dictionary has, but not every typo.
+constexpr std::uint32_t kKnownFromText = 3;
+
+bool isLetterOf(Language language, char32_t small)
+{
+    return language == Language::Russian ? (small >= U'а' && small <= U'я') || small == U'ё'
+                                         : (small >= U'a' && small <= U'z');
+}
+
+// The words of `text` in the language's letters, small, "ё" as "е".
+template <typename Each> void forEachWord(Language language, const std::string& text, Each each)
+{
+    std::u32string word;
+    const char* p = text.data();
+    const char* end = p + text.size();
+    const auto flush = [&] {
+        if (!word.empty())
+            each(word);
+        word.clear();
+    };
+    while (p < end) {
+        const utf8::Character c = utf8::decode(p, end);
+        p += c.length;
+        char32_t small = letters::small(c.codePoint);
+        if (small == U'ё')
+            small = U'е';
+        if (isLetterOf(language, small) ||
+            (language == Language::English && small == U'\'' && !word.empty()))
+            word += small;
+        else
+            flush();
+    }
+    flush();
+}
+
+std::string readFile(const char* path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw std::runtime_error(std::string("cannot read ") + path);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+struct Counts
+{
+    std::vector<std::uint32_t> known;
+    std::unordered_map<std::u32string, std::uint32_t> words;
+    std::vector<double> trigrams;
+    std::uint64_t tokens = 0;
+};
+
+void countLetters(Language language, const std::u32string& word, Counts& counts)
+{
+    const int n = LanguageModel::letters(language);
+    int a = 0, b = 0;
+    const auto step = [&](int c) {
+        counts.trigrams[(static_cast<std::size_t>(a) * n + b) * n + c] += 1;
+        a = b;
+        b = c;
+    };
+    for (const char32_t c : word)
+        step(LanguageModel::letterIndex(language, c));
+    step(0);
+}
+
+Counts count(Language language, const std::string& dictionary, const std::string& text)
+{
+    Counts counts;
+    const int n = LanguageModel::letters(language);
+    counts.trigrams.assign(static_cast<std::size_t>(n) * n * n, 0);
+    // A dictionary line is one word; apostrophes and capitals come as written.
+    forEachWord(language, dictionary, [&](const std::u32string& word) {
+        counts.known.push_back(repair::fingerprint(word));
+        countLetters(language, word, counts);
+    });
+    forEachWord(language, text, [&](const std::u32string& word) {
+        ++counts.words[word];
+        ++counts.tokens;
+        countLetters(language, word, counts);
+    });
+    for (const auto& [word, times] : counts.words) {
+        if (times >= kKnownFromText)
+            counts.known.push_back(repair::fingerprint(word));
+    }
+    std::sort(counts.known.begin(), counts.known.end());
+    counts.known.erase(std::unique(counts.known.begin(), counts.known.end()), counts.known.end());
+    return counts;
+}
+
+class Writer
+{
+public:
+    explicit Writer(const char* path) : out_(path, std::ios::binary) {}
+
+    template <typename T> void values(const std::vector<T>& items)
+    {
+        out_.write(reinterpret_cast<const char*>(items.data()),
+                   static_cast<std::streamsize>(items.size() * sizeof(T)));
+        const std::size_t size = items.size() * sizeof(T);
+        for (std::size_t pad = size; pad % 4 != 0; ++pad)
+            out_.put('\0');
+    }
+    void count(std::uint32_t value) { values(std::vector<std::uint32_t>{value}); }
+    bool good() const { return out_.good(); }
+
+private:
+    std::ofstream out_;
+};
+
+void write(Language language, const Counts& counts, Writer& out)
+{
+    out.count(static_cast<std::uint32_t>(counts.known.size()));
+    out.values(counts.known);
+
+    std::vector<std::pair<std::uint32_t, std::u32string>> byCount;
+    for (const auto& [word, times] : counts.words)
+        byCount.emplace_back(times, word);
+    const std::size_t common = std::min(kCommonWords, byCount.size());
+    std::partial_sort(byCount.begin(), byCount.begin() + common, byCount.end(),
+                      [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::vector<std::pair<std::uint32_t, std::uint8_t>> entries;
+    for (std::size_t i = 0; i < common; ++i) {
+        const double log = std::min(255.0, std::round(16 * std::log10(byCount[i].first)));
+        entries.emplace_back(repair::fingerprint(byCount[i].second),
+                             static_cast<std::uint8_t>(log));
+    }
+    std::sort(entries.begin(), entries.end());
+    std::vector<std::uint32_t> keys;
+    std::vector<std::uint8_t> logs;
+    for (const auto& [key, log] : entries) {
+        keys.push_back(key);
+        logs.push_back(log);
+    }
+    out.count(static_cast<std::uint32_t>(keys.size()));
+    out.values(keys);
+    out.values(logs);
+    out.count(static_cast<std::uint32_t>(std::min<std::uint64_t>(counts.tokens, UINT32_MAX)));
+
+    // P(c | a b), smoothed so that no letter after any two is impossible.
+    const int n = LanguageModel::letters(language);
+    std::vector<std::int16_t> trigrams(counts.trigrams.size());
+    for (std::size_t context = 0; context < std::size_t(n) * n; ++context) {
+        double total = 0;
+        for (int c = 0; c < n; ++c)
+            total += counts.trigrams[context * n + c];
+        for (int c = 0; c < n; ++c) {
+            const double p = (counts.trigrams[context * n + c] + 0.05) / (total + 0.05 * n);
+            trigrams[context * n + c] = static_cast<std::int16_t>(std::round(1000 * std::log10(p)));
+        }
+    }
+    out.count(static_cast<std::uint32_t>(n));
+    out.values(trigrams);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 6) {
+        std::cerr << "usage: build-layout-model OUTPUT RUSSIAN-WORDS RUSSIAN-TEXT ENGLISH-WORDS "
+                     "ENGLISH-TEXT\n";
+        return 2;
+    }
+    try {
+        Writer out(argv[1]);
+        out.values(std::vector<char>{'V', 'L', 'M', '1'});
+        const Counts russian = count(Language::Russian, readFile(argv[2]), readFile(argv[3]));
+        write(Language::Russian, russian, out);
+        const Counts english = count(Language::English, readFile(argv[4]), readFile(argv[5]));
+        write(Language::English, english, out);
+        if (!out.good())
+            throw std::runtime_error(std::string("cannot write ") + argv[1]);
+        std::cerr << "layout model: Russian " << russian.known.size() << " words, "
+                  << russian.tokens << " in text; English " << english.known.size() << " words, "
+                  << english.tokens << " in text\n";
+    } catch (const std::exception& error) {
+        std::cerr << "build-layout-model: " << error.what() << "\n";
+        return 1;
+    }
+    return 0;
+}
