@@ -1,5 +1,7 @@
 #include "LayoutModel.h"
 
+#include "Letters.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -9,11 +11,12 @@ namespace viralon::repair {
 
 namespace {
 
-// Of the probability a word has in the language, the share that a word of the dictionary has;
-// the rest is spread over every string by its letters.
-constexpr double kKnownShare = 0.9;
-// A word the dictionary has but the running text never used counts as met this many times.
-constexpr double kUnseenCount = 0.5;
+// Of the probability a word has in the language, the share that a word of the dictionary has
+// (log10 0.9); the rest (0.1) is spread over every string by its letters.
+constexpr double kKnownShareLog = -0.0457575;
+constexpr double kUnknownShareLog = -1.0;
+// A word the dictionary has but the running text never used counts as met half a time.
+constexpr double kUnseenLogCount = -0.30103;
 
 template <typename T>
 std::span<const T> take(std::span<const std::uint8_t>& bytes, std::size_t count)
@@ -67,7 +70,7 @@ std::span<const std::uint8_t> LanguageModel::read(Language language,
     const std::uint32_t common = takeCount(bytes);
     common_ = take<std::uint32_t>(bytes, common);
     commonLog_ = take<std::uint8_t>(bytes, common);
-    tokens_ = std::max<std::uint32_t>(1, takeCount(bytes));
+    logTokens_ = std::log10(std::max<std::uint32_t>(1, takeCount(bytes)));
     const std::uint32_t n = takeCount(bytes);
     if (static_cast<int>(n) != letters(language))
         throw std::runtime_error("the layout model has another alphabet");
@@ -82,48 +85,54 @@ std::span<const std::uint8_t> LanguageModel::read(Language language,
 
 bool LanguageModel::knows(std::u32string_view small) const
 {
-    const std::uint32_t key = fingerprint(small);
+    return knowsKey(fingerprint(small));
+}
+
+bool LanguageModel::knowsKey(std::uint32_t key) const
+{
     const auto first = known_.begin() + bucket_[key >> 16];
     const auto last = known_.begin() + bucket_[(key >> 16) + 1];
     return std::binary_search(first, last, key);
 }
 
-double LanguageModel::wordLog(std::u32string_view small) const
+double LanguageModel::wordLog(std::uint32_t key) const
 {
-    if (!knows(small))
+    if (!knowsKey(key))
         return -INFINITY;
-    const std::uint32_t key = fingerprint(small);
     const auto at = std::lower_bound(common_.begin(), common_.end(), key);
-    const double count = at != common_.end() && *at == key
-                             ? std::pow(10.0, commonLog_[at - common_.begin()] / 16.0)
-                             : kUnseenCount;
-    return std::log10(count / tokens_);
+    const double logCount = at != common_.end() && *at == key
+                                ? commonLog_[at - common_.begin()] / 16.0
+                                : kUnseenLogCount;
+    return logCount - logTokens_;
 }
 
-double LanguageModel::lettersLog(std::u32string_view small) const
+// The key and the letters' score in one pass over the word, its letters made small on the way.
+double LanguageModel::score(std::u32string_view word) const
 {
     const int n = letters(language_);
+    std::uint32_t key = 2166136261u;
     int a = 0, b = 0;
-    double sum = 0;
+    int sum = 0;
     const auto step = [&](int c) {
         sum += trigrams_[(static_cast<std::size_t>(a) * n + b) * n + c];
         a = b;
         b = c;
     };
-    for (const char32_t c : small)
-        step(letterIndex(language_, c));
+    for (const char32_t c : word) {
+        char32_t small = letters::small(c);
+        if (language_ == Language::Russian && small == U'ё')
+            small = U'е';
+        key = (key ^ static_cast<std::uint32_t>(small)) * 16777619u;
+        step(letterIndex(language_, small));
+    }
     step(0);
-    return sum / 1000.0;
-}
-
-double LanguageModel::score(std::u32string_view small) const
-{
-    const double word = wordLog(small);
-    const double letters = lettersLog(small);
-    const double high = std::max(word, letters);
-    // log10(share * 10^word + (1 - share) * 10^letters), without leaving the range of doubles
-    return high + std::log10(kKnownShare * std::pow(10.0, word - high) +
-                             (1 - kKnownShare) * std::pow(10.0, letters - high));
+    const double lettersLog = sum / 1000.0 + kUnknownShareLog;
+    const double known = wordLog(key) + kKnownShareLog;
+    // log10(10^known + 10^letters), without leaving the range of doubles
+    const double high = std::max(known, lettersLog), low = std::min(known, lettersLog);
+    if (high - low > 8)
+        return high;
+    return high + std::log10(1 + std::pow(10.0, low - high));
 }
 
 } // namespace viralon::repair

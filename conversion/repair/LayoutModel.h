@@ -25,24 +25,25 @@ public:
     static int letterIndex(Language language, char32_t small);
     static int letters(Language language) { return language == Language::Russian ? 34 : 28; }
 
-    // log10 of the probability of the word (small letters) in the language: a known word by
-    // its frequency, any word by its letters.
-    double score(std::u32string_view small) const;
+    // log10 of the probability of the word in the language (its letters taken small): a known
+    // word by its frequency, any word by its letters.
+    double score(std::u32string_view word) const;
+    // Whether the word (small letters, Russian "ё" as "е") is known.
     bool knows(std::u32string_view small) const;
 
     // Reads the section at `bytes`, which stays where it is; returns what it did not take.
     std::span<const std::uint8_t> read(Language language, std::span<const std::uint8_t> bytes);
 
 private:
-    double wordLog(std::u32string_view small) const;
-    double lettersLog(std::u32string_view small) const;
+    bool knowsKey(std::uint32_t key) const;
+    double wordLog(std::uint32_t key) const;
 
     Language language_ = Language::Russian;
     std::span<const std::uint32_t> known_;    // fingerprints, sorted
     std::vector<std::uint32_t> bucket_;       // where each top 16 bits start in known_
     std::span<const std::uint32_t> common_;   // fingerprints of the common words, sorted
     std::span<const std::uint8_t> commonLog_; // their counts, as 16 * log10(count)
-    double tokens_ = 1;                       // words in the text the counts came from
+    double logTokens_ = 0; // log10 of the words in the text the counts came from
     std::span<const std::int16_t> trigrams_;  // 1000 * log10 P(c | a b), by (a * n + b) * n + c
 };
 

@@ -50,16 +50,18 @@ struct Core
 // What a piece holds that says it is no word to judge: an address, a path, code, a number.
 bool isNoWord(std::string_view piece)
 {
+    // One look for the signs that can start a mark; the marks themselves only where one is.
+    const auto sign = piece.find_first_of("0123456789:/\\-=_@w");
+    if (sign == std::string_view::npos)
+        return false;
     static constexpr std::array kMarks{"://", "www.", "::", "->", "=>", "==", "_", "@"};
     for (const char* mark : kMarks) {
-        if (piece.find(mark) != std::string_view::npos)
+        if (piece.find(mark, sign) != std::string_view::npos)
             return true;
     }
-    for (const char c : piece) {
-        if (c >= '0' && c <= '9')
-            return true;
-    }
-    const auto slash = piece.find_first_of("/\\");
+    if (piece.find_first_of("0123456789", sign) != std::string_view::npos)
+        return true;
+    const auto slash = piece.find_first_of("/\\", sign);
     return slash != std::string_view::npos && slash + 1 < piece.size();
 }
 
@@ -133,19 +135,12 @@ double scoreOf(std::u32string_view reading, Language language)
 {
     const LanguageModel& model = builtInModel(language);
     double sum = 0;
-    std::u32string part;
-    const auto flush = [&] {
-        if (!part.empty())
-            sum += model.score(part);
-        part.clear();
-    };
-    for (const char32_t c : reading) {
-        if (c == U'-')
-            flush();
-        else
-            part += letters::small(c);
+    while (!reading.empty()) {
+        const std::size_t hyphen = std::min(reading.find(U'-'), reading.size());
+        if (hyphen > 0)
+            sum += model.score(reading.substr(0, hyphen));
+        reading.remove_prefix(std::min(hyphen + 1, reading.size()));
     }
-    flush();
     return sum;
 }
 
@@ -157,7 +152,6 @@ struct Judged
     Language script = Language::English;
     std::array<double, 2> score{}; // by Language
     std::u32string swappedPiece;
-    std::string asTypedCore, swappedCore;
 };
 
 // Carrier keys at the edges of a Latin core may be letters of the Russian word ("k.,k.") or
@@ -169,7 +163,6 @@ Judged judge(const std::u32string& piece, const Core& core)
     judged.script = core.script;
     const Language own = core.script;
     judged.score[static_cast<int>(own)] = scoreOf(core.text, own);
-    judged.asTypedCore = encode(core.text);
     std::size_t before = 0, after = 0;
     if (own == Language::English) {
         while (before < kEdgeCarriers && core.from > before &&
@@ -181,20 +174,22 @@ Judged judge(const std::u32string& piece, const Core& core)
             ++after;
     }
     double best = -INFINITY;
+    std::size_t bestFrom = core.from, bestLength = core.text.size();
+    std::u32string reading;
     for (std::size_t b = 0; b <= before; ++b) {
         for (std::size_t a = 0; a <= after; ++a) {
-            const std::size_t from = core.from - b;
-            const std::u32string text = piece.substr(from, core.text.size() + b + a);
-            const std::u32string reading = swapped(text, own);
+            const std::size_t from = core.from - b, length = core.text.size() + b + a;
+            reading = swapped(std::u32string_view(piece).substr(from, length), own);
             const double score = scoreOf(reading, other(own));
-            if (score <= best)
-                continue;
-            best = score;
-            judged.swappedPiece =
-                piece.substr(0, from) + reading + piece.substr(from + text.size());
-            judged.swappedCore = encode(reading);
+            if (score > best) {
+                best = score;
+                bestFrom = from;
+                bestLength = length;
+            }
         }
     }
+    reading = swapped(std::u32string_view(piece).substr(bestFrom, bestLength), own);
+    judged.swappedPiece = piece.substr(0, bestFrom) + reading + piece.substr(bestFrom + bestLength);
     judged.score[static_cast<int>(other(own))] = best - kSwapCost;
     return judged;
 }
@@ -230,9 +225,10 @@ protected:
     // neighbours at a cost. The words beyond `count` only lend their context.
     void decide(std::vector<Piece>& pieces, std::size_t count, bool) override
     {
-        std::vector<Judged> judged(pieces.size());
-        for (std::size_t i = 0; i < pieces.size(); ++i)
-            judged[i] = judgePiece(pieces[i]);
+        // The pieces that waited as context were judged the last time.
+        std::vector<Judged>& judged = judged_;
+        for (std::size_t i = judged.size(); i < pieces.size(); ++i)
+            judged.push_back(judgePiece(pieces[i]));
         const std::vector<Language> meant = likeliestLanguages(judged);
         for (std::size_t i = 0; i < count; ++i) {
             if (!judged[i].word || meant[i] == judged[i].script)
@@ -246,6 +242,7 @@ protected:
                 break;
             }
         }
+        judged.erase(judged.begin(), judged.begin() + static_cast<std::ptrdiff_t>(count));
     }
 
 private:
@@ -278,6 +275,7 @@ private:
     }
 
     std::optional<Language> previous_; // meant for the last word decided
+    std::vector<Judged> judged_;       // of the pieces still waiting
 };
 
 } // namespace
