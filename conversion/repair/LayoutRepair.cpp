@@ -17,7 +17,7 @@ namespace {
 
 // log10 units. A word is swapped only where its other reading is this much likelier than the
 // one it has: a right word is never made wrong on a near call.
-constexpr double kSwapCost = 1.5;
+constexpr double kSwapCost = 2.0;
 // What a change of language between two neighbouring words costs: one wrong word among right
 // ones says little, a short word between two swapped ones follows them.
 constexpr double kLanguageChange = 2.0;

@@ -28,6 +28,14 @@ constexpr std::size_t kCommonWords = 65536;
 // that no dictionary has, but not every typo.
 constexpr std::uint32_t kKnownFromText = 3;
 
+// Word lists carry every letter of the alphabet as a word of its own, and manual pages are
+// full of option letters; of one-letter words the languages have only these.
+bool isOneLetterWord(Language language, char32_t small)
+{
+    const std::u32string_view words = language == Language::Russian ? U"авжикосуя" : U"ai";
+    return words.find(small) != std::u32string_view::npos;
+}
+
 bool isLetterOf(Language language, char32_t small)
 {
     return language == Language::Russian ? (small >= U'а' && small <= U'я') || small == U'ё'
@@ -41,7 +49,7 @@ template <typename Each> void forEachWord(Language language, const std::string& 
     const char* p = text.data();
     const char* end = p + text.size();
     const auto flush = [&] {
-        if (!word.empty())
+        if (word.size() > 1 || (word.size() == 1 && isOneLetterWord(language, word[0])))
             each(word);
         word.clear();
     };
