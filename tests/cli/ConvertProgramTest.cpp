@@ -302,6 +302,53 @@ const Case kSchemeCases[] = {
 INSTANTIATE_TEST_SUITE_P(Schemes, ConvertProgramTable, ::testing::ValuesIn(kSchemeCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// fix-layout: only the wrong words; --explain: a line per changed word instead of the text.
+const Case kLayoutRepairCases[] = {
+    {"fixesOnlyTheWrongWords",
+     {"fix-layout"},
+     "Привет, rfr ltkf? Я в Москве\n",
+     "Привет, как дела? Я в Москве\n",
+     kNoError,
+     0},
+    {"bothLanguages", {"fix-layout"}, "ghbdtn, руддщ\n", "привет, hello\n", kNoError, 0},
+    {"inCp1251",
+     {"-e", "cp1251", "fix-layout"},
+     "\xCF\xF0\xE8 rfr",
+     "\xCF\xF0\xE8 \xEA\xE0\xEA",
+     kNoError,
+     0},
+    {"noScheme",
+     {"fix-layout", "-s", "wikipedia"},
+     "x",
+     "",
+     "viralon-convert: mode 'fix-layout' takes no scheme[^]*",
+     2},
+    {"explainOnlyForRepairs",
+     {"to-latin", "--explain"},
+     "x",
+     "",
+     "viralon-convert: --explain is for fix-layout and fix-lookalikes\nTry 'viralon-convert "
+     "--help' for more information.\n",
+     2},
+};
+
+INSTANTIATE_TEST_SUITE_P(LayoutRepair, ConvertProgramTable, ::testing::ValuesIn(kLayoutRepairCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// --explain: the offset, the word, what it became and the scores, a tab between, a line each.
+TEST_F(ConvertProgram, explainGivesALinePerChangedWord)
+{
+    ProcessOptions options;
+    options.input = "Привет, rfr ltkf? Я в Москве";
+    const ProcessResult result = runProcess(command({"fix-layout", "--explain"}), options);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    const std::regex lines("14\trfr\tкак\tEnglish -[0-9.]+ as typed, Russian -[0-9.]+ swapped "
+                           "\\(less [0-9.]+ to swap\\)\n"
+                           "18\tltkf\\?\tдела\\?\tEnglish -[0-9.]+ as typed, Russian -[0-9.]+ "
+                           "swapped \\(less [0-9.]+ to swap\\)\n");
+    EXPECT_TRUE(std::regex_match(result.out, lines)) << result.out;
+}
+
 TEST_F(ConvertProgram, listSchemesGivesANameAndATitleALine)
 {
     const ProcessResult result = runProcess(command({"--list-schemes"}));
