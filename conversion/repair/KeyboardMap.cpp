@@ -83,10 +83,11 @@ struct Lookup
     }
 };
 
+const Lookup kLookup;
+
 const Lookup& lookup()
 {
-    static const Lookup table;
-    return table;
+    return kLookup;
 }
 
 } // namespace

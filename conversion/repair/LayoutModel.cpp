@@ -66,10 +66,9 @@ std::span<const std::uint8_t> LanguageModel::read(Language language,
                                                   std::span<const std::uint8_t> bytes)
 {
     language_ = language;
-    known_ = take<std::uint32_t>(bytes, takeCount(bytes));
-    const std::uint32_t common = takeCount(bytes);
-    common_ = take<std::uint32_t>(bytes, common);
-    commonLog_ = take<std::uint8_t>(bytes, common);
+    const std::uint32_t known = takeCount(bytes);
+    known_ = take<std::uint32_t>(bytes, known);
+    knownLog_ = take<std::uint8_t>(bytes, known);
     logTokens_ = std::log10(std::max<std::uint32_t>(1, takeCount(bytes)));
     const std::uint32_t n = takeCount(bytes);
     if (static_cast<int>(n) != letters(language))
@@ -85,24 +84,28 @@ std::span<const std::uint8_t> LanguageModel::read(Language language,
 
 bool LanguageModel::knows(std::u32string_view small) const
 {
-    return knowsKey(fingerprint(small));
+    return find(fingerprint(small)) >= 0;
 }
 
-bool LanguageModel::knowsKey(std::uint32_t key) const
+// Where the key is among the known words, or -1. The words with the same top 16 bits are a
+// score or so: a look through them touches a cache line or two.
+std::ptrdiff_t LanguageModel::find(std::uint32_t key) const
 {
-    const auto first = known_.begin() + bucket_[key >> 16];
-    const auto last = known_.begin() + bucket_[(key >> 16) + 1];
-    return std::binary_search(first, last, key);
+    const std::uint32_t* first = known_.data() + bucket_[key >> 16];
+    const std::uint32_t* last = known_.data() + bucket_[(key >> 16) + 1];
+    for (const std::uint32_t* p = first; p < last; ++p) {
+        if (*p == key)
+            return p - known_.data();
+    }
+    return -1;
 }
 
 double LanguageModel::wordLog(std::uint32_t key) const
 {
-    if (!knowsKey(key))
+    const std::ptrdiff_t at = find(key);
+    if (at < 0)
         return -INFINITY;
-    const auto at = std::lower_bound(common_.begin(), common_.end(), key);
-    const double logCount = at != common_.end() && *at == key
-                                ? commonLog_[at - common_.begin()] / 16.0
-                                : kUnseenLogCount;
+    const double logCount = knownLog_[at] == 0 ? kUnseenLogCount : knownLog_[at] / 16.0;
     return logCount - logTokens_;
 }
 

@@ -14,7 +14,7 @@ enum class Language
 };
 
 // What the layout repair knows of a language: its words (from a spelling dictionary and from
-// running text), how often the common ones occur, and how likely each letter is after the two
+// running text), how often each occurs, and how likely each letter is after the two
 // before it, for words it has never seen. Built by conversion/repair/model/build from data
 // Debian ships; the file's layout is written by the builder and read here.
 class LanguageModel
@@ -35,16 +35,15 @@ public:
     std::span<const std::uint8_t> read(Language language, std::span<const std::uint8_t> bytes);
 
 private:
-    bool knowsKey(std::uint32_t key) const;
+    std::ptrdiff_t find(std::uint32_t key) const;
     double wordLog(std::uint32_t key) const;
 
     Language language_ = Language::Russian;
-    std::span<const std::uint32_t> known_;    // fingerprints, sorted
-    std::vector<std::uint32_t> bucket_;       // where each top 16 bits start in known_
-    std::span<const std::uint32_t> common_;   // fingerprints of the common words, sorted
-    std::span<const std::uint8_t> commonLog_; // their counts, as 16 * log10(count)
-    double logTokens_ = 0; // log10 of the words in the text the counts came from
-    std::span<const std::int16_t> trigrams_;  // 1000 * log10 P(c | a b), by (a * n + b) * n + c
+    std::span<const std::uint32_t> known_;   // fingerprints, sorted
+    std::vector<std::uint32_t> bucket_;      // where each top 16 bits start in known_
+    std::span<const std::uint8_t> knownLog_; // their counts in the text, as 16 * log10(count)
+    double logTokens_ = 0;                   // log10 of the words in the text the counts came from
+    std::span<const std::int16_t> trigrams_; // 1000 * log10 P(c | a b), by (a * n + b) * n + c
 };
 
 // The fingerprint a word is known by (FNV-1a over its code points).

@@ -42,7 +42,7 @@ Language other(Language language)
 // A word's stretch of letters inside a piece, as code points, and where it lies in the piece.
 struct Core
 {
-    std::u32string text;
+    std::u32string_view text;
     std::size_t from = 0; // in the piece's code points
     Language script = Language::English;
 };
@@ -114,7 +114,7 @@ std::optional<Core> coreOf(const std::u32string& piece)
         if (piece[i - 1] >= U'a' && piece[i - 1] <= U'z' && piece[i] >= U'A' && piece[i] <= U'Z')
             return std::nullopt;
     }
-    return Core{piece.substr(first, last - first + 1), first,
+    return Core{std::u32string_view(piece).substr(first, last - first + 1), first,
                 latin ? Language::English : Language::Russian};
 }
 
@@ -150,8 +150,9 @@ struct Judged
 {
     bool word = false;
     Language script = Language::English;
-    std::array<double, 2> score{}; // by Language
-    std::u32string swappedPiece;
+    std::array<double, 2> score{};            // by Language
+    std::u32string piece;                     // decoded
+    std::size_t swapFrom = 0, swapLength = 0; // what the swap takes of it
 };
 
 // Carrier keys at the edges of a Latin core may be letters of the Russian word ("k.,k.") or
@@ -188,8 +189,8 @@ Judged judge(const std::u32string& piece, const Core& core)
             }
         }
     }
-    reading = swapped(std::u32string_view(piece).substr(bestFrom, bestLength), own);
-    judged.swappedPiece = piece.substr(0, bestFrom) + reading + piece.substr(bestFrom + bestLength);
+    judged.swapFrom = bestFrom;
+    judged.swapLength = bestLength;
     judged.score[static_cast<int>(other(own))] = best - kSwapCost;
     return judged;
 }
@@ -198,11 +199,22 @@ Judged judgePiece(const Piece& piece)
 {
     if (!piece.word || isNoWord(piece.text))
         return {};
-    const std::u32string text = decode(piece.text);
+    std::u32string text = decode(piece.text);
     const std::optional<Core> core = coreOf(text);
     if (!core)
         return {};
-    return judge(text, *core);
+    Judged judged = judge(text, *core);
+    judged.piece = std::move(text);
+    return judged;
+}
+
+std::u32string swappedPiece(const Judged& judged)
+{
+    const std::u32string_view piece = judged.piece;
+    std::u32string out(piece.substr(0, judged.swapFrom));
+    out += swapped(piece.substr(judged.swapFrom, judged.swapLength), judged.script);
+    out += piece.substr(judged.swapFrom + judged.swapLength);
+    return out;
 }
 
 std::string reasonFor(const Judged& judged, Language chosen)
@@ -233,7 +245,7 @@ protected:
         for (std::size_t i = 0; i < count; ++i) {
             if (!judged[i].word || meant[i] == judged[i].script)
                 continue;
-            pieces[i].result = encode(judged[i].swappedPiece);
+            pieces[i].result = encode(swappedPiece(judged[i]));
             pieces[i].reason = reasonFor(judged[i], meant[i]);
         }
         for (std::size_t i = count; i-- > 0;) {

@@ -1,5 +1,6 @@
 #include "WordRepair.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace viralon::repair {
@@ -16,12 +17,19 @@ bool isBlank(char c)
 std::string_view WordRepair::feed(std::string_view chunk)
 {
     output_.clear();
-    for (const char c : chunk) {
-        const bool blank = isBlank(c);
+    while (!chunk.empty()) {
+        const bool blank = isBlank(chunk.front());
         if (!unfinished_.empty() && blank != unfinishedBlank_)
             endPiece();
         unfinishedBlank_ = blank;
-        unfinished_ += c;
+        // The run of bytes of the same kind, taken at once.
+        std::size_t run = 1;
+        while (run < chunk.size() && isBlank(chunk[run]) == blank)
+            ++run;
+        if (!blank)
+            run = std::min(run, kLongest + 1 - unfinished_.size());
+        unfinished_.append(chunk.substr(0, run));
+        chunk.remove_prefix(run);
         if (!blank && unfinished_.size() > kLongest) {
             unfinishedLong_ = true;
             endPiece();

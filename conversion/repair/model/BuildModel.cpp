@@ -23,7 +23,6 @@ using repair::LanguageModel;
 
 namespace {
 
-constexpr std::size_t kCommonWords = 65536;
 // A word of the running text counts as known once it occurs this often: names and new words
 // that no dictionary has, but not every typo.
 constexpr std::uint32_t kKnownFromText = 3;
@@ -144,30 +143,20 @@ private:
 
 void write(Language language, const Counts& counts, Writer& out)
 {
+    // Each known word with how often the text has it (16 * log10 of the count; 0: never, or
+    // once, which says as little).
     out.count(static_cast<std::uint32_t>(counts.known.size()));
     out.values(counts.known);
-
-    std::vector<std::pair<std::uint32_t, std::u32string>> byCount;
+    std::unordered_map<std::uint32_t, std::uint32_t> byKey;
     for (const auto& [word, times] : counts.words)
-        byCount.emplace_back(times, word);
-    const std::size_t common = std::min(kCommonWords, byCount.size());
-    std::partial_sort(byCount.begin(), byCount.begin() + common, byCount.end(),
-                      [](const auto& a, const auto& b) { return a.first > b.first; });
-    std::vector<std::pair<std::uint32_t, std::uint8_t>> entries;
-    for (std::size_t i = 0; i < common; ++i) {
-        const double log = std::min(255.0, std::round(16 * std::log10(byCount[i].first)));
-        entries.emplace_back(repair::fingerprint(byCount[i].second),
-                             static_cast<std::uint8_t>(log));
-    }
-    std::sort(entries.begin(), entries.end());
-    std::vector<std::uint32_t> keys;
+        byKey[repair::fingerprint(word)] += times;
     std::vector<std::uint8_t> logs;
-    for (const auto& [key, log] : entries) {
-        keys.push_back(key);
-        logs.push_back(log);
+    for (const std::uint32_t key : counts.known) {
+        const auto found = byKey.find(key);
+        const double times = found == byKey.end() ? 1 : found->second;
+        logs.push_back(
+            static_cast<std::uint8_t>(std::min(255.0, std::round(16 * std::log10(times)))));
     }
-    out.count(static_cast<std::uint32_t>(keys.size()));
-    out.values(keys);
     out.values(logs);
     out.count(static_cast<std::uint32_t>(std::min<std::uint64_t>(counts.tokens, UINT32_MAX)));
 
