@@ -34,6 +34,20 @@ std::uint32_t takeCount(std::span<const std::uint8_t>& bytes)
     return take<std::uint32_t>(bytes, 1)[0];
 }
 
+// Small letters of the two alphabets at once; the rest through the full table.
+char32_t smallOf(char32_t c)
+{
+    if (c >= U'A' && c <= U'Z')
+        return c + 0x20;
+    if (c < 0x80)
+        return c;
+    if (c >= U'А' && c <= U'Я')
+        return c + 0x20;
+    if (c >= U'а' && c <= U'я')
+        return c;
+    return letters::small(c);
+}
+
 } // namespace
 
 std::uint32_t fingerprint(std::u32string_view small)
@@ -122,7 +136,7 @@ double LanguageModel::score(std::u32string_view word) const
         b = c;
     };
     for (const char32_t c : word) {
-        char32_t small = letters::small(c);
+        char32_t small = smallOf(c);
         if (language_ == Language::Russian && small == U'ё')
             small = U'е';
         key = (key ^ static_cast<std::uint32_t>(small)) * 16777619u;

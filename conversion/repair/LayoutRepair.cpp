@@ -48,11 +48,21 @@ struct Core
 };
 
 // What a piece holds that says it is no word to judge: an address, a path, code, a number.
+// The bytes that can start a mark of something that is no word.
+constexpr std::array<bool, 256> kMarkStarts = [] {
+    std::array<bool, 256> starts{};
+    for (const unsigned char c : std::string_view("0123456789:/\\-=_@w"))
+        starts[c] = true;
+    return starts;
+}();
+
 bool isNoWord(std::string_view piece)
 {
-    // One look for the signs that can start a mark; the marks themselves only where one is.
-    const auto sign = piece.find_first_of("0123456789:/\\-=_@w");
-    if (sign == std::string_view::npos)
+    // One look for the bytes that can start a mark; the marks themselves only where one is.
+    std::size_t sign = 0;
+    while (sign < piece.size() && !kMarkStarts[static_cast<unsigned char>(piece[sign])])
+        ++sign;
+    if (sign == piece.size())
         return false;
     static constexpr std::array kMarks{"://", "www.", "::", "->", "=>", "==", "_", "@"};
     for (const char* mark : kMarks) {
