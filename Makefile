@@ -44,6 +44,7 @@ bench: build
 	@bash bench/window $(BUILD_DIR)
 	@bash bench/idle $(BUILD_DIR)
 	@bash bench/pastes $(BUILD_DIR)
+	@bash bench/layout-accuracy $(BUILD_DIR)
 
 package: build
 	cd $(BUILD_DIR) && cpack

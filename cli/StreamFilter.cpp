@@ -165,6 +165,7 @@ public:
                                                                 : repair::makeLookalikeRepair()),
           encoding_(arguments.encoding), explain_(arguments.explain), output_(output)
     {
+        repair_->keepChanges(explain_);
     }
 
     void feed(std::string_view bytes)

@@ -15,6 +15,9 @@ namespace {
 // (log10 0.9); the rest (0.1) is spread over every string by its letters.
 constexpr double kKnownShareLog = -0.0457575;
 constexpr double kUnknownShareLog = -1.0;
+// A letter standing alone that is no word of the language (a "C" of a name, an "x" of a
+// formula) is rare, but no rarer than this.
+constexpr double kLoneLetterLog = -4.5;
 // A word the dictionary has but the running text never used counts as met half a time.
 constexpr double kUnseenLogCount = -0.30103;
 
@@ -146,6 +149,8 @@ double LanguageModel::score(std::u32string_view word) const
     const double lettersLog = sum / 1000.0 + kUnknownShareLog;
     const double known = wordLog(key) + kKnownShareLog;
     // log10(10^known + 10^letters), without leaving the range of doubles
+    if (word.size() == 1 && known == -INFINITY)
+        return std::max(lettersLog, kLoneLetterLog);
     const double high = std::max(known, lettersLog), low = std::min(known, lettersLog);
     if (high - low > 8)
         return high;

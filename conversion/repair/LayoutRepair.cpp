@@ -7,6 +7,7 @@
 #include "Whole.h"
 
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <optional>
@@ -23,6 +24,8 @@ constexpr double kSwapCost = 2.0;
 constexpr double kLanguageChange = 2.0;
 // Carrier keys at a word's edges that may belong to it ("k.,k." is "люблю").
 constexpr int kEdgeCarriers = 2;
+// What a carrier key at a word's edge adds to the reading that takes it as a letter.
+constexpr double kCarrierLetter = 1.5;
 
 bool isLatin(char32_t c)
 {
@@ -56,8 +59,52 @@ constexpr std::array<bool, 256> kMarkStarts = [] {
     return starts;
 }();
 
+// Signs that prose does not put on its words, code and formulas do.
+bool hasCodeSigns(std::string_view piece)
+{
+    return piece.find_first_of("=+*&|%#$^\\") != std::string_view::npos;
+}
+
+// ":D", ";-)", "=P", "B-)": a face, not a word.
+bool isEmoticon(std::string_view piece)
+{
+    if (piece.find("-)") != std::string_view::npos || piece.find("-(") != std::string_view::npos)
+        return true;
+    if (piece.size() > 4 || piece.find_first_of(":;=") == std::string_view::npos)
+        return false;
+    int letters = 0;
+    for (const char c : piece)
+        letters += (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    return letters <= 1;
+}
+
+// A piece with no letters that is code or a formula, not prose: "==", "<<", "?", "{}".
+bool isCodeSigns(std::string_view piece)
+{
+    for (const char c : piece) {
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+            static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    }
+    return piece.find_first_of("=+*/\\<>&|!?%^~()[]{}#$@;:") != std::string_view::npos;
+}
+
+// "f(x,", "`ls`", "[i]": a call, inline code, an index.
+bool isCode(std::string_view piece)
+{
+    const auto open = piece.find('(');
+    if (open != std::string_view::npos && open > 0 &&
+        std::isalpha(static_cast<unsigned char>(piece[open - 1])))
+        return true;
+    if (piece.size() > 2 && piece.front() == '`' && piece.back() == '`')
+        return true;
+    return piece.size() <= 4 && piece.front() == '[' && piece.find(']') != std::string_view::npos;
+}
+
 bool isNoWord(std::string_view piece)
 {
+    if (hasCodeSigns(piece) || isEmoticon(piece) || isCode(piece))
+        return true;
     // One look for the bytes that can start a mark; the marks themselves only where one is.
     std::size_t sign = 0;
     while (sign < piece.size() && !kMarkStarts[static_cast<unsigned char>(piece[sign])])
@@ -94,38 +141,43 @@ std::string encode(std::u32string_view text)
     return out;
 }
 
-// The letters of one script from the first to the last, with what lies between them (inner
-// carrier keys, hyphens, apostrophes); none where the piece mixes scripts or holds other signs
-// among its letters.
-std::optional<Core> coreOf(const std::u32string& piece)
+// The runs of one script's letters in a piece: Latin letters with the carrier keys and hyphens
+// between them, Cyrillic letters with hyphens between them. Each is judged as a word: a piece
+// typed half on each layout ("Приdtn") or split by a sign ("ше'ы") has several.
+std::vector<Core> coresOf(std::u32string_view piece)
 {
-    std::size_t first = piece.size(), last = 0;
-    bool latin = false, cyrillic = false;
-    for (std::size_t i = 0; i < piece.size(); ++i) {
-        const bool l = isLatin(piece[i]), c = isCyrillic(piece[i]);
-        if (!l && !c)
+    std::vector<Core> cores;
+    for (std::size_t i = 0; i < piece.size();) {
+        const bool latin = isLatin(piece[i]);
+        if (!latin && !isCyrillic(piece[i])) {
+            ++i;
             continue;
-        latin |= l;
-        cyrillic |= c;
-        first = std::min(first, i);
-        last = i;
+        }
+        const auto inside = [latin](char32_t c) {
+            return latin ? isLatin(c) || c == U'-' || carriesARussianLetter(c)
+                         : isCyrillic(c) || c == U'-';
+        };
+        std::size_t end = i + 1, lastLetter = i;
+        for (; end < piece.size() && inside(piece[end]); ++end) {
+            if (latin ? isLatin(piece[end]) : isCyrillic(piece[end]))
+                lastLetter = end;
+        }
+        cores.push_back({piece.substr(i, lastLetter + 1 - i), i,
+                         latin ? Language::English : Language::Russian});
+        i = lastLetter + 1;
     }
-    if (first == piece.size() || (latin && cyrillic))
-        return std::nullopt;
-    for (std::size_t i = first; i <= last; ++i) {
-        const char32_t c = piece[i];
-        const bool inner =
-            isLatin(c) || isCyrillic(c) || c == U'-' || (latin && carriesARussianLetter(c));
-        if (!inner)
-            return std::nullopt;
+    return cores;
+}
+
+// camelCase and the like are names of things, not words typed on a layout.
+bool isCamelCase(const Core& core)
+{
+    for (std::size_t i = 1; core.script == Language::English && i < core.text.size(); ++i) {
+        const char32_t before = core.text[i - 1], c = core.text[i];
+        if (before >= U'a' && before <= U'z' && c >= U'A' && c <= U'Z')
+            return true;
     }
-    // camelCase and the like are names of things, not words typed on a layout
-    for (std::size_t i = first + 1; latin && i <= last; ++i) {
-        if (piece[i - 1] >= U'a' && piece[i - 1] <= U'z' && piece[i] >= U'A' && piece[i] <= U'Z')
-            return std::nullopt;
-    }
-    return Core{std::u32string_view(piece).substr(first, last - first + 1), first,
-                latin ? Language::English : Language::Russian};
+    return false;
 }
 
 std::u32string swapped(std::u32string_view text, Language script)
@@ -154,26 +206,50 @@ double scoreOf(std::u32string_view reading, Language language)
     return sum;
 }
 
-// A piece judged: its score in each language (the reading as typed in its own script's
-// language, the swapped one in the other's), and the swapped piece.
+// The score of a run as typed: Latin letters are English words between the carrier keys, which
+// are signs there ("a[i]" is "a" and "i"); only the apostrophe belongs to a word ("don't").
+double scoreAsTyped(std::u32string_view run, Language script)
+{
+    if (script == Language::Russian)
+        return scoreOf(run, script);
+    double sum = 0;
+    while (!run.empty()) {
+        std::size_t word = 0;
+        while (word < run.size() && (!carriesARussianLetter(run[word]) || run[word] == U'\''))
+            ++word;
+        if (word > 0)
+            sum += scoreOf(run.substr(0, word), script);
+        run.remove_prefix(std::min(word + 1, run.size()));
+    }
+    return sum;
+}
+
+// A run judged: its score in each language (the reading as typed in its own script's
+// language, the swapped one in the other's), and what a swap takes of the piece.
 struct Judged
 {
-    bool word = false;
     Language script = Language::English;
     std::array<double, 2> score{};            // by Language
-    std::u32string piece;                     // decoded
-    std::size_t swapFrom = 0, swapLength = 0; // what the swap takes of it
+    std::size_t swapFrom = 0, swapLength = 0; // in the piece's code points
+    std::size_t piece = 0;                    // which of the pieces waiting it is in
 };
+
+// A carrier key at a word's edge is more likely the Russian letter on it than the sign it is:
+// Russian text has few brackets, apostrophes or semicolons on its words. A comma or a full
+// stop after a word is as likely either.
+double absorbed(char32_t carrier, bool after)
+{
+    return after && (carrier == U',' || carrier == U'.') ? 0 : kCarrierLetter;
+}
 
 // Carrier keys at the edges of a Latin core may be letters of the Russian word ("k.,k.") or
 // the punctuation they are: the likelier reading decides.
-Judged judge(const std::u32string& piece, const Core& core)
+Judged judge(std::u32string_view piece, const Core& core)
 {
     Judged judged;
-    judged.word = true;
     judged.script = core.script;
     const Language own = core.script;
-    judged.score[static_cast<int>(own)] = scoreOf(core.text, own);
+    judged.score[static_cast<int>(own)] = scoreAsTyped(core.text, own);
     std::size_t before = 0, after = 0;
     if (own == Language::English) {
         while (before < kEdgeCarriers && core.from > before &&
@@ -187,11 +263,17 @@ Judged judge(const std::u32string& piece, const Core& core)
     double best = -INFINITY;
     std::size_t bestFrom = core.from, bestLength = core.text.size();
     std::u32string reading;
+    double leading = 0;
     for (std::size_t b = 0; b <= before; ++b) {
+        if (b > 0)
+            leading += absorbed(piece[core.from - b], false);
+        double trailing = 0;
         for (std::size_t a = 0; a <= after; ++a) {
+            if (a > 0)
+                trailing += absorbed(piece[core.from + core.text.size() + a - 1], true);
             const std::size_t from = core.from - b, length = core.text.size() + b + a;
-            reading = swapped(std::u32string_view(piece).substr(from, length), own);
-            const double score = scoreOf(reading, other(own));
+            reading = swapped(piece.substr(from, length), own);
+            const double score = scoreOf(reading, other(own)) + leading + trailing;
             if (score > best) {
                 best = score;
                 bestFrom = from;
@@ -205,26 +287,63 @@ Judged judge(const std::u32string& piece, const Core& core)
     return judged;
 }
 
-Judged judgePiece(const Piece& piece)
+// The nearest piece that is no blank, before or after `index`; none at the edge of what waits.
+const Piece* neighbour(const std::vector<Piece>& pieces, std::size_t index, int direction)
 {
-    if (!piece.word || isNoWord(piece.text))
-        return {};
-    std::u32string text = decode(piece.text);
-    const std::optional<Core> core = coreOf(text);
-    if (!core)
-        return {};
-    Judged judged = judge(text, *core);
-    judged.piece = std::move(text);
-    return judged;
+    for (std::ptrdiff_t i = static_cast<std::ptrdiff_t>(index) + direction;
+         i >= 0 && i < static_cast<std::ptrdiff_t>(pieces.size()); i += direction) {
+        const std::string& text = pieces[static_cast<std::size_t>(i)].text;
+        if (text.find_first_not_of(" \t\n\r\v\f") != std::string::npos)
+            return &pieces[static_cast<std::size_t>(i)];
+    }
+    return nullptr;
 }
 
-std::u32string swappedPiece(const Judged& judged)
+// A letter or two beside code ("x == y", "i ++") is a name in that code.
+bool besideCode(const std::vector<Piece>& pieces, std::size_t index)
 {
-    const std::u32string_view piece = judged.piece;
-    std::u32string out(piece.substr(0, judged.swapFrom));
-    out += swapped(piece.substr(judged.swapFrom, judged.swapLength), judged.script);
-    out += piece.substr(judged.swapFrom + judged.swapLength);
-    return out;
+    for (const int direction : {-1, 1}) {
+        const Piece* next = neighbour(pieces, index, direction);
+        if (next != nullptr &&
+            (isCodeSigns(next->text) || hasCodeSigns(next->text) || isCode(next->text)))
+            return true;
+    }
+    return false;
+}
+
+// The runs of a piece, judged; none where it is no word.
+void judgePiece(const std::vector<Piece>& pieces, std::size_t index, std::vector<Judged>& runs)
+{
+    const Piece& piece = pieces[index];
+    if (!piece.word || isNoWord(piece.text))
+        return;
+    const std::u32string text = decode(piece.text);
+    const std::vector<Core> cores = coresOf(text);
+    if (cores.size() == 1 && cores[0].text.size() <= 2 && besideCode(pieces, index))
+        return;
+    for (const Core& core : cores) {
+        if (isCamelCase(core))
+            continue;
+        Judged judged = judge(text, core);
+        judged.piece = index;
+        runs.push_back(judged);
+    }
+}
+
+// The piece with the runs swapped that are meant in the other language.
+std::string swappedPiece(std::string_view piece, const std::vector<const Judged*>& swaps)
+{
+    const std::u32string text = decode(piece);
+    std::u32string out;
+    std::size_t at = 0;
+    for (const Judged* run : swaps) {
+        out.append(text, at, run->swapFrom - at);
+        out +=
+            swapped(std::u32string_view(text).substr(run->swapFrom, run->swapLength), run->script);
+        at = run->swapFrom + run->swapLength;
+    }
+    out.append(text, at);
+    return encode(out);
 }
 
 std::string reasonFor(const Judged& judged, Language chosen)
@@ -248,29 +367,40 @@ protected:
     void decide(std::vector<Piece>& pieces, std::size_t count, bool) override
     {
         // The pieces that waited as context were judged the last time.
-        std::vector<Judged>& judged = judged_;
-        for (std::size_t i = judged.size(); i < pieces.size(); ++i)
-            judged.push_back(judgePiece(pieces[i]));
-        const std::vector<Language> meant = likeliestLanguages(judged);
-        for (std::size_t i = 0; i < count; ++i) {
-            if (!judged[i].word || meant[i] == judged[i].script)
-                continue;
-            pieces[i].result = encode(swappedPiece(judged[i]));
-            pieces[i].reason = reasonFor(judged[i], meant[i]);
-        }
-        for (std::size_t i = count; i-- > 0;) {
-            if (judged[i].word) {
-                previous_ = meant[i];
-                break;
+        for (std::size_t i = judgedPieces_; i < pieces.size(); ++i)
+            judgePiece(pieces, i, runs_);
+        judgedPieces_ = pieces.size();
+        const std::vector<Language> meant = likeliestLanguages(runs_);
+        std::size_t decided = 0;
+        for (std::size_t first = 0; first < runs_.size() && runs_[first].piece < count;) {
+            std::vector<const Judged*> swaps;
+            std::string reason;
+            std::size_t run = first;
+            for (; run < runs_.size() && runs_[run].piece == runs_[first].piece; ++run) {
+                if (meant[run] == runs_[run].script)
+                    continue;
+                swaps.push_back(&runs_[run]);
+                reason += (reason.empty() ? "" : "; ") + reasonFor(runs_[run], meant[run]);
             }
+            Piece& piece = pieces[runs_[first].piece];
+            if (!swaps.empty()) {
+                piece.result = swappedPiece(piece.text, swaps);
+                piece.reason = reason;
+            }
+            previous_ = meant[run - 1];
+            first = decided = run;
         }
-        judged.erase(judged.begin(), judged.begin() + static_cast<std::ptrdiff_t>(count));
+        // What waits is numbered from the first piece left.
+        runs_.erase(runs_.begin(), runs_.begin() + static_cast<std::ptrdiff_t>(decided));
+        for (Judged& run : runs_)
+            run.piece -= count;
+        judgedPieces_ -= count;
     }
 
 private:
-    std::vector<Language> likeliestLanguages(const std::vector<Judged>& judged) const
+    std::vector<Language> likeliestLanguages(const std::vector<Judged>& runs) const
     {
-        const std::size_t n = judged.size();
+        const std::size_t n = runs.size();
         std::vector<std::array<double, 2>> best(n + 1);
         std::vector<std::array<int, 2>> from(n + 1);
         for (int state = 0; state < 2; ++state)
@@ -278,13 +408,10 @@ private:
                 previous_ && static_cast<int>(*previous_) != state ? -kLanguageChange : 0;
         for (std::size_t i = 0; i < n; ++i) {
             for (int state = 0; state < 2; ++state) {
-                // Blanks and what is no word carry the language over unchanged.
                 const double stay = best[i][state];
-                const double change =
-                    judged[i].word ? best[i][1 - state] - kLanguageChange : -INFINITY;
+                const double change = best[i][1 - state] - kLanguageChange;
                 from[i + 1][state] = stay >= change ? state : 1 - state;
-                best[i + 1][state] =
-                    std::max(stay, change) + (judged[i].word ? judged[i].score[state] : 0);
+                best[i + 1][state] = std::max(stay, change) + runs[i].score[state];
             }
         }
         std::vector<Language> meant(n);
@@ -297,7 +424,8 @@ private:
     }
 
     std::optional<Language> previous_; // meant for the last word decided
-    std::vector<Judged> judged_;       // of the pieces still waiting
+    std::vector<Judged> runs_;         // of the pieces still waiting
+    std::size_t judgedPieces_ = 0;     // how many of them
 };
 
 } // namespace

@@ -80,7 +80,7 @@ void WordRepair::emitDecided(bool atEnd)
     for (std::size_t i = 0; i < count; ++i) {
         Piece& piece = waiting_[i];
         output_ += piece.result;
-        if (piece.result != piece.text)
+        if (keepChanges_ && piece.result != piece.text)
             changes_.push_back({piece.offset, piece.text, piece.result, piece.reason});
     }
     waiting_.erase(waiting_.begin(), waiting_.begin() + static_cast<std::ptrdiff_t>(count));

@@ -40,7 +40,9 @@ public:
     std::string_view feed(std::string_view chunk) final;
     std::string_view finish() final;
 
-    // The changes decided since the last call.
+    // Keep the changes for takeChanges (off at first: a long text changes many words).
+    void keepChanges(bool keep) { keepChanges_ = keep; }
+    // The changes decided since the last call, where they are kept.
     std::vector<Change> takeChanges();
 
 protected:
@@ -64,6 +66,7 @@ private:
     std::uint64_t offset_ = 0;    // of unfinished_ in the whole input
     std::string output_;
     std::vector<Change> changes_;
+    bool keepChanges_ = false;
 };
 
 } // namespace viralon::repair

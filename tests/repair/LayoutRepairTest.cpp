@@ -92,6 +92,7 @@ TEST(LayoutRepairStream, randomSplitsGiveTheWholeResult)
 TEST(LayoutRepairStream, changesSayWhereAndWhy)
 {
     auto repair = makeLayoutRepair();
+    repair->keepChanges(true);
     std::string out(repair->feed("Привет, rfr ltkf?"));
     out += repair->finish();
     const auto changes = repair->takeChanges();
