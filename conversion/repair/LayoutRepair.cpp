@@ -6,6 +6,7 @@
 #include "Utf8.h"
 #include "Whole.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cmath>
@@ -101,8 +102,20 @@ bool isCode(std::string_view piece)
     return piece.size() <= 4 && piece.front() == '[' && piece.find(']') != std::string_view::npos;
 }
 
+// The bytes of the signs that the checks below look for: a piece without any of them (most
+// words) needs none of those checks.
+constexpr std::array<bool, 256> kSigns = [] {
+    std::array<bool, 256> signs{};
+    for (const unsigned char c : std::string_view("0123456789:;/\\-=_@w+*&|%#$^()`[-"))
+        signs[c] = true;
+    return signs;
+}();
+
 bool isNoWord(std::string_view piece)
 {
+    if (std::none_of(piece.begin(), piece.end(),
+                     [](char c) { return kSigns[static_cast<unsigned char>(c)]; }))
+        return false;
     if (hasCodeSigns(piece) || isEmoticon(piece) || isCode(piece))
         return true;
     // One look for the bytes that can start a mark; the marks themselves only where one is.
@@ -262,7 +275,10 @@ Judged judge(std::u32string_view piece, const Core& core)
     }
     double best = -INFINITY;
     std::size_t bestFrom = core.from, bestLength = core.text.size();
-    std::u32string reading;
+    // Each character swaps on its own: the widest stretch once, each reading a part of it.
+    const std::size_t widest = core.from - before;
+    const std::u32string all =
+        swapped(piece.substr(widest, core.text.size() + before + after), own);
     double leading = 0;
     for (std::size_t b = 0; b <= before; ++b) {
         if (b > 0)
@@ -272,8 +288,9 @@ Judged judge(std::u32string_view piece, const Core& core)
             if (a > 0)
                 trailing += absorbed(piece[core.from + core.text.size() + a - 1], true);
             const std::size_t from = core.from - b, length = core.text.size() + b + a;
-            reading = swapped(piece.substr(from, length), own);
-            const double score = scoreOf(reading, other(own)) + leading + trailing;
+            const double score =
+                scoreOf(std::u32string_view(all).substr(from - widest, length), other(own)) +
+                leading + trailing;
             if (score > best) {
                 best = score;
                 bestFrom = from;
@@ -380,7 +397,8 @@ protected:
                 if (meant[run] == runs_[run].script)
                     continue;
                 swaps.push_back(&runs_[run]);
-                reason += (reason.empty() ? "" : "; ") + reasonFor(runs_[run], meant[run]);
+                if (keepsChanges())
+                    reason += (reason.empty() ? "" : "; ") + reasonFor(runs_[run], meant[run]);
             }
             Piece& piece = pieces[runs_[first].piece];
             if (!swaps.empty()) {

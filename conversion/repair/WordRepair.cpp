@@ -73,7 +73,7 @@ void WordRepair::endPiece()
 
 void WordRepair::emitDecided(bool atEnd)
 {
-    if (!atEnd && waiting_.size() <= 2 * kAhead)
+    if (!atEnd && waiting_.size() <= kAhead + kBatch)
         return;
     const std::size_t count = atEnd ? waiting_.size() : waiting_.size() - kAhead;
     decide(waiting_, count, atEnd);

@@ -46,8 +46,13 @@ public:
     std::vector<Change> takeChanges();
 
 protected:
-    // Pieces that wait, after the ones decided, as what follows them.
+    // Whether the changes are kept, and so their reasons wanted.
+    bool keepsChanges() const { return keepChanges_; }
+
+    // Pieces that wait, after the ones decided, as what follows them; and how many are decided
+    // at a time.
     static constexpr std::size_t kAhead = 16;
+    static constexpr std::size_t kBatch = 16;
 
     // Decides pieces[0, count) (setting `result`, and `reason` where it changes one), with
     // pieces[count, size) as what follows, for context; `result` comes set to the text. Pieces
