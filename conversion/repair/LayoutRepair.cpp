@@ -245,7 +245,31 @@ struct Judged
     std::array<double, 2> score{};            // by Language
     std::size_t swapFrom = 0, swapLength = 0; // in the piece's code points
     std::size_t piece = 0;                    // which of the pieces waiting it is in
+    bool mended = false; // its own language reads it better as the keyboard would have typed it
+    std::size_t coreFrom = 0, coreLength = 0;
+    bool swap = false; // decided: meant in the other language
 };
+
+// The window's layout button swaps a few keys unlike the keyboard: the comma and the full
+// stop to the capitals Б and Ю, the grave accent to З, small э to the grave accent. A word
+// that came out of it reads as the keyboard would have given it: "оБычный" is "обычный",
+// "ПриветБ" "Привет,", "Злка" "ёлка", "don`t" "don't".
+std::u32string asTheKeyboardTypes(std::u32string_view run, Language script)
+{
+    std::u32string out(run);
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const bool afterSmall = i > 0 && letters::small(out[i - 1]) == out[i - 1] &&
+                                (isLatin(out[i - 1]) || isCyrillic(out[i - 1]));
+        if (script == Language::English && out[i] == U'`')
+            out[i] = U'\'';
+        else if (script == Language::Russian && afterSmall && (out[i] == U'Б' || out[i] == U'Ю'))
+            out[i] = i + 1 == out.size() ? (out[i] == U'Б' ? U',' : U'.') : letters::small(out[i]);
+        else if (script == Language::Russian && i == 0 && out[i] == U'З' && out.size() > 1 &&
+                 letters::small(out[1]) == out[1])
+            out[i] = U'ё';
+    }
+    return out;
+}
 
 // A carrier key at a word's edge is more likely the Russian letter on it than the sign it is:
 // Russian text has few brackets, apostrophes or semicolons on its words. A comma or a full
@@ -263,6 +287,23 @@ Judged judge(std::u32string_view piece, const Core& core)
     judged.script = core.script;
     const Language own = core.script;
     judged.score[static_cast<int>(own)] = scoreAsTyped(core.text, own);
+    judged.coreFrom = core.from;
+    judged.coreLength = core.text.size();
+    const std::u32string mended = asTheKeyboardTypes(core.text, own);
+    if (mended != core.text) {
+        // A capital after a small letter is no Russian word's: it is what the mending is for.
+        // (A capital З at the start may well be one: "Зал" is a word, "ёал" is not.)
+        if (own == Language::Russian && mended.substr(1) != core.text.substr(1))
+            judged.score[static_cast<int>(own)] -= 2 * kSwapCost;
+        std::u32string_view word = mended;
+        if (word.back() == U',' || word.back() == U'.')
+            word.remove_suffix(1);
+        const double score = scoreAsTyped(word, own) - kSwapCost;
+        if (score > judged.score[static_cast<int>(own)]) {
+            judged.score[static_cast<int>(own)] = score;
+            judged.mended = true;
+        }
+    }
     std::size_t before = 0, after = 0;
     if (own == Language::English) {
         while (before < kEdgeCarriers && core.from > before &&
@@ -354,6 +395,14 @@ std::string swappedPiece(std::string_view piece, const std::vector<const Judged*
     std::u32string out;
     std::size_t at = 0;
     for (const Judged* run : swaps) {
+        // A run its own language keeps, mended as the keyboard would have typed it.
+        if (!run->swap) {
+            out.append(text, at, run->coreFrom - at);
+            out += asTheKeyboardTypes(
+                std::u32string_view(text).substr(run->coreFrom, run->coreLength), run->script);
+            at = run->coreFrom + run->coreLength;
+            continue;
+        }
         out.append(text, at, run->swapFrom - at);
         out +=
             swapped(std::u32string_view(text).substr(run->swapFrom, run->swapLength), run->script);
@@ -365,6 +414,13 @@ std::string swappedPiece(std::string_view piece, const std::vector<const Judged*
 
 std::string reasonFor(const Judged& judged, Language chosen)
 {
+    if (!judged.swap) {
+        char line[120];
+        std::snprintf(line, sizeof line, "%s %.2f as the keyboard types it (less %.1f to mend)",
+                      chosen == Language::Russian ? "Russian" : "English",
+                      judged.score[static_cast<int>(chosen)] + kSwapCost, kSwapCost);
+        return line;
+    }
     const Language own = judged.script;
     char line[160];
     std::snprintf(line, sizeof line, "%s %.2f as typed, %s %.2f swapped (less %.1f to swap)",
@@ -394,7 +450,8 @@ protected:
             std::string reason;
             std::size_t run = first;
             for (; run < runs_.size() && runs_[run].piece == runs_[first].piece; ++run) {
-                if (meant[run] == runs_[run].script)
+                runs_[run].swap = meant[run] != runs_[run].script;
+                if (!runs_[run].swap && !runs_[run].mended)
                     continue;
                 swaps.push_back(&runs_[run]);
                 if (keepsChanges())

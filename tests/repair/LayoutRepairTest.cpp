@@ -49,6 +49,11 @@ const Case kCases[] = {
     {"halfOnEachLayout", "Приdtn vbh", "Привет мир"},
     {"wordsSplitByASign", "I don't know, ш'ь sure", "I don't know, i'm sure"},
     {"carriersAtTheEdgesAreLetters", "b[ 'nj ,eltn", "их это будет"},
+    // What the window's layout button makes of a line typed on the wrong layout: its few keys
+    // that differ from the keyboard's ("," to "Б", "`" to "З", "'" kept) read as the keyboard's.
+    {"wordsFromTheWindowsSwap", "ПриветБ мир! оБычный деньБ ЗлкаЮ вщт'е лтщц",
+     "Привет, мир! обычный день, ёлка. don't know"},
+    {"aCapitalZeAtTheStartStays", "Зал и Зло", "Зал и Зло"},
     {"numbersAndSignsStay", "3.14 100% -- ... !!!", "3.14 100% -- ... !!!"},
     {"blanksAndLinesStay", "  ghbdtn\t\n\nvbh  ", "  привет\t\n\nмир  "},
     {"invalidBytesStay", "\xFF ghbdtn \xC3", "\xFF привет \xC3"},
