@@ -146,11 +146,16 @@ std::u32string decode(std::string_view text)
     return out;
 }
 
+// Back to UTF-8; a byte that was no part of a character goes back as the byte it was.
 std::string encode(std::u32string_view text)
 {
     std::string out;
-    for (const char32_t c : text)
-        utf8::append(out, c);
+    for (const char32_t c : text) {
+        if (c >= utf8::kMalformedBase)
+            out += static_cast<char>(c - utf8::kMalformedBase);
+        else
+            utf8::append(out, c);
+    }
     return out;
 }
 
@@ -357,27 +362,31 @@ const Piece* neighbour(const std::vector<Piece>& pieces, std::size_t index, int 
     return nullptr;
 }
 
-// A letter or two beside code ("x == y", "i ++") is a name in that code.
-bool besideCode(const std::vector<Piece>& pieces, std::size_t index)
+bool isCodeLike(const Piece& piece)
 {
-    for (const int direction : {-1, 1}) {
-        const Piece* next = neighbour(pieces, index, direction);
-        if (next != nullptr &&
-            (isCodeSigns(next->text) || hasCodeSigns(next->text) || isCode(next->text)))
-            return true;
-    }
-    return false;
+    return isCodeSigns(piece.text) || hasCodeSigns(piece.text) || isCode(piece.text);
+}
+
+// A letter or two beside code ("x == y", "i ++") is a name in that code. Before the first piece
+// waiting lies the last one decided: `codeBefore` says what it was.
+bool besideCode(const std::vector<Piece>& pieces, std::size_t index, bool codeBefore)
+{
+    const Piece* before = neighbour(pieces, index, -1);
+    const Piece* after = neighbour(pieces, index, 1);
+    return (before != nullptr ? isCodeLike(*before) : codeBefore) ||
+           (after != nullptr && isCodeLike(*after));
 }
 
 // The runs of a piece, judged; none where it is no word.
-void judgePiece(const std::vector<Piece>& pieces, std::size_t index, std::vector<Judged>& runs)
+void judgePiece(const std::vector<Piece>& pieces, std::size_t index, bool codeBefore,
+                std::vector<Judged>& runs)
 {
     const Piece& piece = pieces[index];
     if (!piece.word || isNoWord(piece.text))
         return;
     const std::u32string text = decode(piece.text);
     const std::vector<Core> cores = coresOf(text);
-    if (cores.size() == 1 && cores[0].text.size() <= 2 && besideCode(pieces, index))
+    if (cores.size() == 1 && cores[0].text.size() <= 2 && besideCode(pieces, index, codeBefore))
         return;
     for (const Core& core : cores) {
         if (isCamelCase(core))
@@ -437,12 +446,12 @@ protected:
     // The likeliest languages meant for the words, over the words waiting (Viterbi, two
     // states): each word by its reading in that language, each change of language between
     // neighbours at a cost. The words beyond `count` only lend their context.
-    void decide(std::vector<Piece>& pieces, std::size_t count, bool) override
+    void decide(std::vector<Piece>& pieces, std::size_t count, bool atEnd) override
     {
-        // The pieces that waited as context were judged the last time.
+        // The pieces judged the last time are judged still, but for the last two: the piece
+        // after them may have come since, and it can change their judgement.
         for (std::size_t i = judgedPieces_; i < pieces.size(); ++i)
-            judgePiece(pieces, i, runs_);
-        judgedPieces_ = pieces.size();
+            judgePiece(pieces, i, codeBefore_, runs_);
         const std::vector<Language> meant = likeliestLanguages(runs_);
         std::size_t decided = 0;
         for (std::size_t first = 0; first < runs_.size() && runs_[first].piece < count;) {
@@ -465,11 +474,21 @@ protected:
             previous_ = meant[run - 1];
             first = decided = run;
         }
-        // What waits is numbered from the first piece left.
+        for (std::size_t i = count; i-- > 0;) {
+            if (pieces[i].text.find_first_not_of(" \t\n\r\v\f") != std::string::npos) {
+                codeBefore_ = isCodeLike(pieces[i]);
+                break;
+            }
+        }
+        // What waits is numbered from the first piece left; the last two are judged again.
+        const std::size_t kept =
+            atEnd ? pieces.size() : pieces.size() - std::min<std::size_t>(2, pieces.size());
         runs_.erase(runs_.begin(), runs_.begin() + static_cast<std::ptrdiff_t>(decided));
+        while (!runs_.empty() && runs_.back().piece >= kept)
+            runs_.pop_back();
         for (Judged& run : runs_)
             run.piece -= count;
-        judgedPieces_ -= count;
+        judgedPieces_ = kept - count;
     }
 
 private:
@@ -501,6 +520,7 @@ private:
     std::optional<Language> previous_; // meant for the last word decided
     std::vector<Judged> runs_;         // of the pieces still waiting
     std::size_t judgedPieces_ = 0;     // how many of them
+    bool codeBefore_ = false;          // the last piece decided that is no blank was code
 };
 
 } // namespace

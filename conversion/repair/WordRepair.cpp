@@ -1,6 +1,7 @@
 #include "WordRepair.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace viralon::repair {
@@ -71,19 +72,27 @@ void WordRepair::endPiece()
     waiting_.push_back(std::move(piece));
 }
 
+// The pieces are decided kBatch at a time, each batch with the kAhead after it and nothing
+// more: the same windows whatever the pieces the text came in, so that a text streamed gets
+// exactly the decisions it gets whole.
 void WordRepair::emitDecided(bool atEnd)
 {
-    if (!atEnd && waiting_.size() <= kAhead + kBatch)
-        return;
-    const std::size_t count = atEnd ? waiting_.size() : waiting_.size() - kAhead;
-    decide(waiting_, count, atEnd);
-    for (std::size_t i = 0; i < count; ++i) {
-        Piece& piece = waiting_[i];
-        output_ += piece.result;
-        if (keepChanges_ && piece.result != piece.text)
-            changes_.push_back({piece.offset, piece.text, piece.result, piece.reason});
+    while (waiting_.size() > kBatch + kAhead || (atEnd && !waiting_.empty())) {
+        const bool last = waiting_.size() <= kBatch + kAhead;
+        const std::size_t size = last ? waiting_.size() : kBatch + kAhead;
+        const std::size_t count = last ? size : kBatch;
+        std::vector<Piece> window(std::make_move_iterator(waiting_.begin()),
+                                  std::make_move_iterator(waiting_.begin() + size));
+        decide(window, count, last);
+        for (std::size_t i = 0; i < count; ++i) {
+            const Piece& piece = window[i];
+            output_ += piece.result;
+            if (keepChanges_ && piece.result != piece.text)
+                changes_.push_back({piece.offset, piece.text, piece.result, piece.reason});
+        }
+        std::move(window.begin() + count, window.end(), waiting_.begin() + count);
+        waiting_.erase(waiting_.begin(), waiting_.begin() + static_cast<std::ptrdiff_t>(count));
     }
-    waiting_.erase(waiting_.begin(), waiting_.begin() + static_cast<std::ptrdiff_t>(count));
 }
 
 } // namespace viralon::repair

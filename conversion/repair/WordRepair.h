@@ -52,12 +52,13 @@ protected:
     // Pieces that wait, after the ones decided, as what follows them; and how many are decided
     // at a time.
     static constexpr std::size_t kAhead = 16;
-    static constexpr std::size_t kBatch = 16;
+    static constexpr std::size_t kBatch = 32;
 
     // Decides pieces[0, count) (setting `result`, and `reason` where it changes one), with
-    // pieces[count, size) as what follows, for context; `result` comes set to the text. Pieces
-    // that are no words come too. Called in order over the whole text; at the end `count` is
-    // all of them, and `atEnd` is set.
+    // pieces[count, size) as what follows, for context (kAhead of them, and no more, so that
+    // the decisions never depend on how the text was split); `result` comes set to the text.
+    // Pieces that are no words come too. Called in order over the whole text; at the end
+    // `count` is all of them, and `atEnd` is set.
     virtual void decide(std::vector<Piece>& pieces, std::size_t count, bool atEnd) = 0;
 
 private:

@@ -57,6 +57,7 @@ const Case kCases[] = {
     {"numbersAndSignsStay", "3.14 100% -- ... !!!", "3.14 100% -- ... !!!"},
     {"blanksAndLinesStay", "  ghbdtn\t\n\nvbh  ", "  привет\t\n\nмир  "},
     {"invalidBytesStay", "\xFF ghbdtn \xC3", "\xFF привет \xC3"},
+    {"invalidBytesInASwappedWordStay", "ghbdtn\xFF vbh", "привет\xFF мир"},
     {"empty", "", ""},
 };
 
