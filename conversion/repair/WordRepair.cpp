@@ -77,12 +77,18 @@ void WordRepair::endPiece()
 // exactly the decisions it gets whole.
 void WordRepair::emitDecided(bool atEnd)
 {
-    while (waiting_.size() > kBatch + kAhead || (atEnd && !waiting_.empty())) {
-        const bool last = waiting_.size() <= kBatch + kAhead;
-        const std::size_t size = last ? waiting_.size() : kBatch + kAhead;
+    std::size_t start = 0; // the pieces before it are out; erased once, at the end
+    for (;;) {
+        const std::size_t left = waiting_.size() - start;
+        if (left == 0 || (!atEnd && left <= kBatch + kAhead))
+            break;
+        const bool last = left <= kBatch + kAhead;
+        const std::size_t size = last ? left : kBatch + kAhead;
         const std::size_t count = last ? size : kBatch;
-        std::vector<Piece> window(std::make_move_iterator(waiting_.begin()),
-                                  std::make_move_iterator(waiting_.begin() + size));
+        const auto first = waiting_.begin() + static_cast<std::ptrdiff_t>(start);
+        std::vector<Piece>& window = window_;
+        window.assign(std::make_move_iterator(first),
+                      std::make_move_iterator(first + static_cast<std::ptrdiff_t>(size)));
         decide(window, count, last);
         for (std::size_t i = 0; i < count; ++i) {
             const Piece& piece = window[i];
@@ -90,9 +96,11 @@ void WordRepair::emitDecided(bool atEnd)
             if (keepChanges_ && piece.result != piece.text)
                 changes_.push_back({piece.offset, piece.text, piece.result, piece.reason});
         }
-        std::move(window.begin() + count, window.end(), waiting_.begin() + count);
-        waiting_.erase(waiting_.begin(), waiting_.begin() + static_cast<std::ptrdiff_t>(count));
+        std::move(window.begin() + static_cast<std::ptrdiff_t>(count), window.end(),
+                  first + static_cast<std::ptrdiff_t>(count));
+        start += count;
     }
+    waiting_.erase(waiting_.begin(), waiting_.begin() + static_cast<std::ptrdiff_t>(start));
 }
 
 } // namespace viralon::repair

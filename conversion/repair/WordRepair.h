@@ -66,7 +66,8 @@ private:
     void emitDecided(bool atEnd);
 
     std::vector<Piece> waiting_;
-    std::string unfinished_; // the stretch being read, not yet known to be whole
+    std::vector<Piece> window_; // the pieces being decided, kept for its room
+    std::string unfinished_;    // the stretch being read, not yet known to be whole
     bool unfinishedBlank_ = false;
     bool unfinishedLong_ = false; // over kLongest: no word, passed on in parts
     std::uint64_t offset_ = 0;    // of unfinished_ in the whole input
