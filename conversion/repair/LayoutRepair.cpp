@@ -364,7 +364,9 @@ const Piece* neighbour(const std::vector<Piece>& pieces, std::size_t index, int 
 
 bool isCodeLike(const Piece& piece)
 {
-    return isCodeSigns(piece.text) || hasCodeSigns(piece.text) || isCode(piece.text);
+    // ".." alone is the folder above ("cd .."); prose has its dots on words, and three.
+    return isCodeSigns(piece.text) || hasCodeSigns(piece.text) || isCode(piece.text) ||
+           piece.text == "..";
 }
 
 // A letter or two beside code ("x == y", "i ++") is a name in that code. Before the first piece
