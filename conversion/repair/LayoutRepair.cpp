@@ -2,8 +2,8 @@
 
 #include "KeyboardMap.h"
 #include "LayoutModel.h"
-#include "Letters.h"
-#include "Utf8.h"
+#include "LayoutRuns.h"
+#include "NoWords.h"
 #include "Whole.h"
 
 #include <algorithm>
@@ -28,186 +28,9 @@ constexpr int kEdgeCarriers = 2;
 // What a carrier key at a word's edge adds to the reading that takes it as a letter.
 constexpr double kCarrierLetter = 1.5;
 
-bool isLatin(char32_t c)
-{
-    return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z');
-}
-
-bool isCyrillic(char32_t c)
-{
-    return (c >= U'а' && c <= U'я') || (c >= U'А' && c <= U'Я') || c == U'ё' || c == U'Ё';
-}
-
 Language other(Language language)
 {
     return language == Language::Russian ? Language::English : Language::Russian;
-}
-
-// A word's stretch of letters inside a piece, as code points, and where it lies in the piece.
-struct Core
-{
-    std::u32string_view text;
-    std::size_t from = 0; // in the piece's code points
-    Language script = Language::English;
-};
-
-// What a piece holds that says it is no word to judge: an address, a path, code, a number.
-// The bytes that can start a mark of something that is no word.
-constexpr std::array<bool, 256> kMarkStarts = [] {
-    std::array<bool, 256> starts{};
-    for (const unsigned char c : std::string_view("0123456789:/\\-=_@w"))
-        starts[c] = true;
-    return starts;
-}();
-
-// Signs that prose does not put on its words, code and formulas do.
-bool hasCodeSigns(std::string_view piece)
-{
-    return piece.find_first_of("=+*&|%#$^\\") != std::string_view::npos;
-}
-
-// ":D", ";-)", "=P", "B-)": a face, not a word.
-bool isEmoticon(std::string_view piece)
-{
-    if (piece.find("-)") != std::string_view::npos || piece.find("-(") != std::string_view::npos)
-        return true;
-    if (piece.size() > 4 || piece.find_first_of(":;=") == std::string_view::npos)
-        return false;
-    int letters = 0;
-    for (const char c : piece)
-        letters += (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-    return letters <= 1;
-}
-
-// A piece with no letters that is code or a formula, not prose: "==", "<<", "?", "{}".
-bool isCodeSigns(std::string_view piece)
-{
-    for (const char c : piece) {
-        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-            static_cast<unsigned char>(c) >= 0x80)
-            return false;
-    }
-    return piece.find_first_of("=+*/\\<>&|!?%^~()[]{}#$@;:") != std::string_view::npos;
-}
-
-// "f(x,", "`ls`", "[i]": a call, inline code, an index.
-bool isCode(std::string_view piece)
-{
-    const auto open = piece.find('(');
-    if (open != std::string_view::npos && open > 0 &&
-        std::isalpha(static_cast<unsigned char>(piece[open - 1])))
-        return true;
-    if (piece.size() > 2 && piece.front() == '`' && piece.back() == '`')
-        return true;
-    return piece.size() <= 4 && piece.front() == '[' && piece.find(']') != std::string_view::npos;
-}
-
-// The bytes of the signs that the checks below look for: a piece without any of them (most
-// words) needs none of those checks.
-constexpr std::array<bool, 256> kSigns = [] {
-    std::array<bool, 256> signs{};
-    for (const unsigned char c : std::string_view("0123456789:;/\\-=_@w+*&|%#$^()`[-"))
-        signs[c] = true;
-    return signs;
-}();
-
-bool isNoWord(std::string_view piece)
-{
-    if (std::none_of(piece.begin(), piece.end(),
-                     [](char c) { return kSigns[static_cast<unsigned char>(c)]; }))
-        return false;
-    if (hasCodeSigns(piece) || isEmoticon(piece) || isCode(piece))
-        return true;
-    // One look for the bytes that can start a mark; the marks themselves only where one is.
-    std::size_t sign = 0;
-    while (sign < piece.size() && !kMarkStarts[static_cast<unsigned char>(piece[sign])])
-        ++sign;
-    if (sign == piece.size())
-        return false;
-    static constexpr std::array kMarks{"://", "www.", "::", "->", "=>", "==", "_", "@"};
-    for (const char* mark : kMarks) {
-        if (piece.find(mark, sign) != std::string_view::npos)
-            return true;
-    }
-    if (piece.find_first_of("0123456789", sign) != std::string_view::npos)
-        return true;
-    const auto slash = piece.find_first_of("/\\", sign);
-    return slash != std::string_view::npos && slash + 1 < piece.size();
-}
-
-std::u32string decode(std::string_view text)
-{
-    std::u32string out;
-    for (const char* p = text.data(); p < text.data() + text.size();) {
-        const utf8::Character c = utf8::decode(p, text.data() + text.size());
-        out += c.codePoint;
-        p += c.length;
-    }
-    return out;
-}
-
-// Back to UTF-8; a byte that was no part of a character goes back as the byte it was.
-std::string encode(std::u32string_view text)
-{
-    std::string out;
-    for (const char32_t c : text) {
-        if (c >= utf8::kMalformedBase)
-            out += static_cast<char>(c - utf8::kMalformedBase);
-        else
-            utf8::append(out, c);
-    }
-    return out;
-}
-
-// The runs of one script's letters in a piece: Latin letters with the carrier keys and hyphens
-// between them, Cyrillic letters with hyphens between them. Each is judged as a word: a piece
-// typed half on each layout ("Приdtn") or split by a sign ("ше'ы") has several.
-std::vector<Core> coresOf(std::u32string_view piece)
-{
-    std::vector<Core> cores;
-    for (std::size_t i = 0; i < piece.size();) {
-        const bool latin = isLatin(piece[i]);
-        if (!latin && !isCyrillic(piece[i])) {
-            ++i;
-            continue;
-        }
-        const auto inside = [latin](char32_t c) {
-            return latin ? isLatin(c) || c == U'-' || carriesARussianLetter(c)
-                         : isCyrillic(c) || c == U'-';
-        };
-        std::size_t end = i + 1, lastLetter = i;
-        for (; end < piece.size() && inside(piece[end]); ++end) {
-            if (latin ? isLatin(piece[end]) : isCyrillic(piece[end]))
-                lastLetter = end;
-        }
-        cores.push_back({piece.substr(i, lastLetter + 1 - i), i,
-                         latin ? Language::English : Language::Russian});
-        i = lastLetter + 1;
-    }
-    return cores;
-}
-
-// camelCase and the like are names of things, not words typed on a layout.
-bool isCamelCase(const Core& core)
-{
-    for (std::size_t i = 1; core.script == Language::English && i < core.text.size(); ++i) {
-        const char32_t before = core.text[i - 1], c = core.text[i];
-        if (before >= U'a' && before <= U'z' && c >= U'A' && c <= U'Z')
-            return true;
-    }
-    return false;
-}
-
-std::u32string swapped(std::u32string_view text, Language script)
-{
-    std::u32string out;
-    for (const char32_t c : text) {
-        const auto partner = c == U'-'                     ? std::optional<char32_t>(c)
-                             : script == Language::English ? russianOnTheSameKey(c)
-                                                           : latinOnTheSameKey(c);
-        out += partner.value_or(c);
-    }
-    return out;
 }
 
 // The score of a reading in a language: its parts between hyphens, each as a word.
@@ -254,27 +77,6 @@ struct Judged
     std::size_t coreFrom = 0, coreLength = 0;
     bool swap = false; // decided: meant in the other language
 };
-
-// The window's layout button swaps a few keys unlike the keyboard: the comma and the full
-// stop to the capitals Б and Ю, the grave accent to З, small э to the grave accent. A word
-// that came out of it reads as the keyboard would have given it: "оБычный" is "обычный",
-// "ПриветБ" "Привет,", "Злка" "ёлка", "don`t" "don't".
-std::u32string asTheKeyboardTypes(std::u32string_view run, Language script)
-{
-    std::u32string out(run);
-    for (std::size_t i = 0; i < out.size(); ++i) {
-        const bool afterSmall = i > 0 && letters::small(out[i - 1]) == out[i - 1] &&
-                                (isLatin(out[i - 1]) || isCyrillic(out[i - 1]));
-        if (script == Language::English && out[i] == U'`')
-            out[i] = U'\'';
-        else if (script == Language::Russian && afterSmall && (out[i] == U'Б' || out[i] == U'Ю'))
-            out[i] = i + 1 == out.size() ? (out[i] == U'Б' ? U',' : U'.') : letters::small(out[i]);
-        else if (script == Language::Russian && i == 0 && out[i] == U'З' && out.size() > 1 &&
-                 letters::small(out[1]) == out[1])
-            out[i] = U'ё';
-    }
-    return out;
-}
 
 // A carrier key at a word's edge is more likely the Russian letter on it than the sign it is:
 // Russian text has few brackets, apostrophes or semicolons on its words. A comma or a full
@@ -360,13 +162,6 @@ const Piece* neighbour(const std::vector<Piece>& pieces, std::size_t index, int 
             return &pieces[static_cast<std::size_t>(i)];
     }
     return nullptr;
-}
-
-bool isCodeLike(const Piece& piece)
-{
-    // ".." alone is the folder above ("cd .."); prose has its dots on words, and three.
-    return isCodeSigns(piece.text) || hasCodeSigns(piece.text) || isCode(piece.text) ||
-           piece.text == "..";
 }
 
 // A letter or two beside code ("x == y", "i ++") is a name in that code. Before the first piece
