@@ -181,7 +181,9 @@ void judgePiece(const std::vector<Piece>& pieces, std::size_t index, bool codeBe
     const Piece& piece = pieces[index];
     if (!piece.word || isNoWord(piece.text))
         return;
-    const std::u32string text = decode(piece.text);
+    // One buffer for the code points of every piece: most pieces are short words.
+    thread_local std::u32string text;
+    decodeInto(piece.text, text);
     const std::vector<Core> cores = coresOf(text);
     if (cores.size() == 1 && cores[0].text.size() <= 2 && besideCode(pieces, index, codeBefore))
         return;

@@ -21,12 +21,18 @@ bool isCyrillic(char32_t c)
 std::u32string decode(std::string_view text)
 {
     std::u32string out;
+    decodeInto(text, out);
+    return out;
+}
+
+void decodeInto(std::string_view text, std::u32string& out)
+{
+    out.clear();
     for (const char* p = text.data(); p < text.data() + text.size();) {
         const utf8::Character c = utf8::decode(p, text.data() + text.size());
         out += c.codePoint;
         p += c.length;
     }
-    return out;
 }
 
 // Back to UTF-8; a byte that was no part of a character goes back as the byte it was.

@@ -35,6 +35,7 @@ std::u32string asTheKeyboardTypes(std::u32string_view run, Language script);
 
 // UTF-8 to code points and back; a byte that is no part of a character survives the trip.
 std::u32string decode(std::string_view text);
+void decodeInto(std::string_view text, std::u32string& out);
 std::string encode(std::u32string_view text);
 
 } // namespace viralon::repair

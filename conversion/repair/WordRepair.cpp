@@ -63,7 +63,6 @@ void WordRepair::endPiece()
     Piece piece;
     piece.offset = offset_;
     piece.word = !unfinishedBlank_ && !unfinishedLong_;
-    piece.result = unfinished_;
     piece.text = std::move(unfinished_);
     offset_ += piece.text.size();
     if (unfinishedBlank_)
@@ -92,8 +91,8 @@ void WordRepair::emitDecided(bool atEnd)
         decide(window, count, last);
         for (std::size_t i = 0; i < count; ++i) {
             const Piece& piece = window[i];
-            output_ += piece.result;
-            if (keepChanges_ && piece.result != piece.text)
+            output_ += piece.result.empty() ? piece.text : piece.result;
+            if (keepChanges_ && !piece.result.empty() && piece.result != piece.text)
                 changes_.push_back({piece.offset, piece.text, piece.result, piece.reason});
         }
         std::move(window.begin() + static_cast<std::ptrdiff_t>(count), window.end(),

@@ -25,7 +25,7 @@ struct Piece
     std::string text;
     std::uint64_t offset = 0;
     bool word = false;  // false: blanks, or a stretch too long to be a word; repairs leave it
-    std::string result; // what a repair makes of it; the text itself where it changes nothing
+    std::string result; // what a repair makes of it; empty where it changes nothing
     std::string reason; // why, where it changed
 };
 
@@ -56,7 +56,8 @@ protected:
 
     // Decides pieces[0, count) (setting `result`, and `reason` where it changes one), with
     // pieces[count, size) as what follows, for context (kAhead of them, and no more, so that
-    // the decisions never depend on how the text was split); `result` comes set to the text.
+    // the decisions never depend on how the text was split); `result` comes empty, and stays so
+    // for a piece left as it is.
     // Pieces that are no words come too. Called in order over the whole text; at the end
     // `count` is all of them, and `atEnd` is set.
     virtual void decide(std::vector<Piece>& pieces, std::size_t count, bool atEnd) = 0;
