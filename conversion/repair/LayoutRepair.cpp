@@ -11,6 +11,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <optional>
 
 namespace viralon::repair {
@@ -175,22 +176,67 @@ bool besideCode(const std::vector<Piece>& pieces, std::size_t index, bool codeBe
 }
 
 // The runs of a piece, judged; none where it is no word.
-void judgePiece(const std::vector<Piece>& pieces, std::size_t index, bool codeBefore,
-                std::vector<Judged>& runs)
+// What a piece's own text says of it, whatever stands around it: its runs judged, and whether
+// it is a letter or two that code beside it would make a name.
+struct Verdict
 {
-    const Piece& piece = pieces[index];
-    if (!piece.word || isNoWord(piece.text))
-        return;
+    std::vector<Judged> runs;
+    bool short_ = false;
+};
+
+Verdict judgeText(std::string_view piece)
+{
+    Verdict verdict;
+    if (isNoWord(piece))
+        return verdict;
     // One buffer for the code points of every piece: most pieces are short words.
     thread_local std::u32string text;
-    decodeInto(piece.text, text);
+    decodeInto(piece, text);
     const std::vector<Core> cores = coresOf(text);
-    if (cores.size() == 1 && cores[0].text.size() <= 2 && besideCode(pieces, index, codeBefore))
-        return;
+    verdict.short_ = cores.size() == 1 && cores[0].text.size() <= 2;
     for (const Core& core : cores) {
-        if (isCamelCase(core))
-            continue;
-        Judged judged = judge(text, core);
+        if (!isCamelCase(core))
+            verdict.runs.push_back(judge(text, core));
+    }
+    return verdict;
+}
+
+// The verdicts of the pieces met lately, by their text: a text repeats its common words all
+// the time, and a piece's verdict depends on its text alone.
+class Verdicts
+{
+public:
+    const Verdict& of(std::string_view piece)
+    {
+        Slot& slot = slots_[std::hash<std::string_view>{}(piece) % slots_.size()];
+        if (!slot.filled || slot.text != piece) {
+            slot.text.assign(piece);
+            slot.verdict = judgeText(piece);
+            slot.filled = true;
+        }
+        return slot.verdict;
+    }
+
+private:
+    struct Slot
+    {
+        bool filled = false;
+        std::string text;
+        Verdict verdict;
+    };
+    std::vector<Slot> slots_ = std::vector<Slot>(32768);
+};
+
+void judgePiece(const std::vector<Piece>& pieces, std::size_t index, bool codeBefore,
+                Verdicts& verdicts, std::vector<Judged>& runs)
+{
+    const Piece& piece = pieces[index];
+    if (!piece.word)
+        return;
+    const Verdict& verdict = verdicts.of(piece.text);
+    if (verdict.short_ && besideCode(pieces, index, codeBefore))
+        return;
+    for (Judged judged : verdict.runs) {
         judged.piece = index;
         runs.push_back(judged);
     }
@@ -250,7 +296,7 @@ protected:
         // The pieces judged the last time are judged still, but for the last two: the piece
         // after them may have come since, and it can change their judgement.
         for (std::size_t i = judgedPieces_; i < pieces.size(); ++i)
-            judgePiece(pieces, i, codeBefore_, runs_);
+            judgePiece(pieces, i, codeBefore_, verdicts_, runs_);
         const std::vector<Language> meant = likeliestLanguages(runs_);
         std::size_t decided = 0;
         for (std::size_t first = 0; first < runs_.size() && runs_[first].piece < count;) {
@@ -320,6 +366,7 @@ private:
     std::vector<Judged> runs_;         // of the pieces still waiting
     std::size_t judgedPieces_ = 0;     // how many of them
     bool codeBefore_ = false;          // the last piece decided that is no blank was code
+    Verdicts verdicts_;
 };
 
 } // namespace
