@@ -9,6 +9,7 @@
 
 #include "LookalikeRepair.h"
 #include "CodePoints.h"
+#include "LayoutRuns.h"
 #include "Utf8.h"
 
 #include <gtest/gtest.h>
@@ -43,13 +44,7 @@ const std::map<char32_t, char32_t>& lookalikes()
 
 std::u32string decoded(std::string_view utf8)
 {
-    std::u32string out;
-    for (const char* at = utf8.data(); at < utf8.data() + utf8.size();) {
-        const auto character = viralon::utf8::decode(at, utf8.data() + utf8.size());
-        out += character.codePoint;
-        at += character.length;
-    }
-    return out;
+    return viralon::repair::decode(utf8);
 }
 
 // The text with each braced letter replaced by its look-alike of the other script.
@@ -200,14 +195,7 @@ INSTANTIATE_TEST_SUITE_P(Table, LookalikeReasons, ::testing::ValuesIn(kReasons),
 // Code points and malformed bytes alike, as decoded gives them.
 std::string encoded(const std::u32string& text)
 {
-    std::string out;
-    for (const char32_t c : text) {
-        if (c >= viralon::utf8::kMalformedBase)
-            out += static_cast<char>(c - viralon::utf8::kMalformedBase);
-        else
-            viralon::utf8::append(out, c);
-    }
-    return out;
+    return viralon::repair::encode(text);
 }
 
 // Words, signs and broken bytes in random order, a third of them with a letter swapped for its
