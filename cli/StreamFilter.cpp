@@ -244,12 +244,7 @@ int convertStream(int fd, const Arguments& arguments, Output& output)
         RepairedOutput repaired(arguments, output);
         return pump(fd, repaired);
     }
-    return convertStream(fd, *arguments.rules, arguments.encoding, output);
-}
-
-int convertStream(int fd, const RuleSet& rules, Encoding encoding, Output& output)
-{
-    EncodedConverter converter(rules, encoding, output);
+    EncodedConverter converter(*arguments.rules, arguments.encoding, output);
     return pump(fd, converter);
 }
 

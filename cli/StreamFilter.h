@@ -33,13 +33,10 @@ std::optional<std::string> pieceOutsideCp1251(const RuleSet& rules);
 // How the conversion runs on this processor, in one line, for --verbose.
 std::string describeConversion(const RuleSet& rules);
 
-// Converts one input, read from `fd` in chunks, to `output`. Memory stays bounded by the chunk
-// size whatever the input's size. Returns 0, or the errno of a read error (what was read
-// before it is converted and written). Throws WriteError.
-int convertStream(int fd, const RuleSet& rules, Encoding encoding, Output& output);
-
-// The same for whatever the arguments ask: their rules, or a word-by-word repair (whose
-// --explain lines then take the text's place).
+// Converts one input, read from `fd` in chunks, to `output`, as the arguments ask: by their
+// rules, or by a word-by-word repair (whose --explain lines then take the text's place). Memory
+// stays bounded whatever the input's size. Returns 0, or the errno of a read error (what was
+// read before it is converted and written). Throws WriteError.
 int convertStream(int fd, const Arguments& arguments, Output& output);
 
 } // namespace viralon::cli

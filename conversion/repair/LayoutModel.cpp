@@ -74,8 +74,6 @@ int LanguageModel::letterIndex(Language language, char32_t small)
     }
     if (small >= U'a' && small <= U'z')
         return static_cast<int>(small - U'a') + 1;
-    if (small == U'\'')
-        return 27;
     return 27; // apostrophes and anything else share the last place
 }
 

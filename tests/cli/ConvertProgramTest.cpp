@@ -5,6 +5,7 @@
 #include "Cp1251.h"
 #include "Process.h"
 #include "Schemes.h"
+#include "ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -33,10 +34,6 @@ class ConvertProgram : public ::testing::Test
 protected:
     void SetUp() override
     {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("viralon-cli-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_ / "folder");
         write("privet.txt", "Privet, mir!\n");
         write("s.txt", "S");
@@ -45,11 +42,9 @@ protected:
         write("mine.json", R"({"name": "mine", "mapping": {"ж": "zh"}})");
         write("broken.json", "{\"mapping\":\n  {\"ж\" \"zh\"}}");
     }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
-
     void write(const std::string& name, const std::string& contents)
     {
-        std::ofstream(dir_ / name, std::ios::binary) << contents;
+        folder_.write(name, contents);
     }
 
     // Arguments with {dir} standing for the scratch folder.
@@ -65,7 +60,8 @@ protected:
         return argv;
     }
 
-    std::filesystem::path dir_;
+    ScratchFolder folder_{"viralon-cli"};
+    const std::filesystem::path& dir_ = folder_.path();
 };
 
 struct Case

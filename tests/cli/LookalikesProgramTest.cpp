@@ -8,6 +8,7 @@
 #include "Cp1251.h"
 #include "LookalikeRepair.h"
 #include "Process.h"
+#include "ScratchFolder.h"
 #include "Utf8.h"
 
 #include <gtest/gtest.h>
@@ -70,20 +71,9 @@ const std::string kRepaired = typed("Анапа и сок, Moscow\n\xFF Не з�
 class LookalikesProgram : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("viralon-lookalikes-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(dir_);
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
-
     std::string write(const std::string& name, const std::string& contents) const
     {
-        const std::filesystem::path path = dir_ / name;
-        std::ofstream(path, std::ios::binary) << contents;
-        return path.string();
+        return folder_.write(name, contents);
     }
 
     static ProcessResult run(const std::vector<std::string>& arguments, ProcessOptions options)
@@ -100,7 +90,7 @@ protected:
         return run(arguments, options);
     }
 
-    std::filesystem::path dir_;
+    ScratchFolder folder_{"viralon-lookalikes"};
 };
 
 TEST_F(LookalikesProgram, repairsTextThroughAPipe)
@@ -125,7 +115,7 @@ TEST_F(LookalikesProgram, aMissingFileIsReportedAndTheRestRepaired)
 {
     const std::string file = write("text.txt", kText);
     const ProcessResult result =
-        run({"fix-lookalikes", (dir_ / "missing.txt").string(), file}, std::string());
+        run({"fix-lookalikes", (folder_.path() / "missing.txt").string(), file}, std::string());
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_NE(result.err.find("missing.txt"), std::string::npos) << result.err;
     EXPECT_TEXT_EQ(kRepaired, result.out);
