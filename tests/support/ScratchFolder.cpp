@@ -2,13 +2,26 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <unistd.h>
 
+namespace {
+
+// A parameterised test's name has a slash in it ("behavesAsAFilter/7"), which would make a
+// folder inside a folder that outlives the test.
+std::string testName()
+{
+    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::replace(name.begin(), name.end(), '/', '-');
+    return name;
+}
+
+} // namespace
+
 ScratchFolder::ScratchFolder(const std::string& prefix)
     : path_(std::filesystem::temp_directory_path() /
-            (prefix + "-" + std::to_string(::getpid()) + "-" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name()))
+            (prefix + "-" + std::to_string(::getpid()) + "-" + testName()))
 {
     std::filesystem::remove_all(path_);
     std::filesystem::create_directories(path_);
