@@ -45,6 +45,7 @@ bench: build
 	@bash bench/idle $(BUILD_DIR)
 	@bash bench/pastes $(BUILD_DIR)
 	@bash bench/layout-accuracy $(BUILD_DIR)
+	@bash bench/shortcuts $(BUILD_DIR)
 
 package: build
 	cd $(BUILD_DIR) && cpack

@@ -12,6 +12,7 @@
 #include <QPointer>
 
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -322,6 +323,12 @@ void TForm1::mousePressEvent(QMouseEvent* event)
 void TForm1::mouseDoubleClickEvent(QMouseEvent*)
 {
     surfacePressed_ = false;
+}
+
+void TForm1::contextMenuEvent(QContextMenuEvent* event)
+{
+    event->accept();
+    emit SettingsRequested();
 }
 
 void TForm1::mouseReleaseEvent(QMouseEvent* event)

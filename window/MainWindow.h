@@ -55,6 +55,8 @@ signals:
     void Create();
     void Paint();
     void Click();
+    // A right click on the window's surface: the program's settings are wanted.
+    void SettingsRequested();
 
 public slots:
     void SpeedButton1Click();
@@ -75,6 +77,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     void applyLayeredAttributes();

@@ -1,0 +1,53 @@
+#include "DesktopInput.h"
+#include "GlobalShortcuts.h"
+#include "X11DesktopInput.h"
+#include "X11GlobalShortcuts.h"
+
+#include <QGuiApplication>
+
+namespace {
+
+bool onX11()
+{
+    return QGuiApplication::platformName() == QLatin1String("xcb");
+}
+
+// Where no key can be grabbed: every bind fails, and says what to do instead.
+class NoGlobalShortcuts : public GlobalShortcuts
+{
+public:
+    explicit NoGlobalShortcuts(QString reason) : reason_(std::move(reason)) {}
+
+    QString bind(SelectionAction, const QKeySequence& keys) override
+    {
+        return keys.isEmpty() ? QString() : reason_;
+    }
+    QString check(const QKeySequence& keys) override { return bind({}, keys); }
+    QString unavailableReason() const override { return reason_; }
+
+private:
+    QString reason_;
+};
+
+} // namespace
+
+std::unique_ptr<GlobalShortcuts> makeGlobalShortcuts()
+{
+    if (onX11()) {
+        if (std::shared_ptr<X11Desktop> desktop = X11Desktop::shared())
+            return std::make_unique<X11GlobalShortcuts>(std::move(desktop));
+    }
+    return std::make_unique<NoGlobalShortcuts>(QStringLiteral(
+        "this desktop lets no program take system-wide shortcuts; bind a desktop shortcut to "
+        "'viralon --convert-selection ACTION' (fix-layout, swap-layout, to-latin or "
+        "to-cyrillic) instead"));
+}
+
+std::unique_ptr<DesktopInput> makeDesktopInput()
+{
+    if (onX11()) {
+        if (std::shared_ptr<X11Desktop> desktop = X11Desktop::shared())
+            return std::make_unique<X11DesktopInput>(std::move(desktop));
+    }
+    return nullptr;
+}

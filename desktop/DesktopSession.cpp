@@ -1,0 +1,216 @@
+#include "DesktopSession.h"
+
+#include "Autostart.h"
+#include "DesktopInput.h"
+#include "OwnField.h"
+#include "SettingsDialog.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QMenu>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <QWidget>
+
+#include <cstdio>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// A menu that has just closed may still hold the focus: let it go back to the application
+// the user was in before the action looks for it.
+constexpr auto kAfterMenu = 300ms;
+
+QString answerLine(const ActionOutcome& outcome)
+{
+    return (outcome.done ? QStringLiteral("0 ") : QStringLiteral("1 ")) + outcome.message;
+}
+
+void warn(const QString& message)
+{
+    std::fprintf(stderr, "viralon: %s\n", qPrintable(message));
+}
+
+} // namespace
+
+DesktopSession::DesktopSession(QWidget* window, DesktopSettings settings, bool background)
+    : window_(window), settings_(std::move(settings)), background_(background),
+      shortcuts_(makeGlobalShortcuts())
+{
+    if (std::unique_ptr<DesktopInput> input = makeDesktopInput())
+        converter_ = std::make_unique<SelectionConverter>(std::move(input));
+    connect(shortcuts_.get(), &GlobalShortcuts::activated, this, [this](SelectionAction action) {
+        runAction(action, settings_.scheme, [this](const ActionOutcome& outcome) {
+            if (!outcome.message.isEmpty())
+                tell(outcome.message);
+        });
+    });
+    bindShortcuts(QString());
+    createTray();
+    window_->installEventFilter(this);
+    QApplication::setQuitOnLastWindowClosed(!keepRunningWhenClosed());
+}
+
+DesktopSession::~DesktopSession()
+{
+    if (window_)
+        window_->removeEventFilter(this);
+}
+
+QString DesktopSession::listen()
+{
+    server_ = std::make_unique<InstanceServer>(
+        [this](const QString& request, InstanceServer::Answer reply) { answer(request, reply); });
+    return server_->listen();
+}
+
+void DesktopSession::bindShortcuts(const QString& context)
+{
+    if (const QString reason = shortcuts_->unavailableReason(); !reason.isEmpty()) {
+        warn(reason);
+        return;
+    }
+    for (const SelectionAction action : kSelectionActions) {
+        const QString refused = shortcuts_->bind(action, settings_.shortcut(action));
+        if (!refused.isEmpty())
+            tell(context + actionTitle(action) + QStringLiteral(": ") + refused);
+    }
+}
+
+void DesktopSession::createTray()
+{
+    if (!QSystemTrayIcon::isSystemTrayAvailable())
+        return;
+    trayMenu_ = std::make_unique<QMenu>();
+    trayMenu_->addAction(QStringLiteral("Show the window"), this, &DesktopSession::showWindow);
+    trayMenu_->addSeparator();
+    for (const SelectionAction action : kSelectionActions) {
+        trayMenu_->addAction(actionTitle(action), this, [this, action] {
+            QTimer::singleShot(kAfterMenu, this, [this, action] {
+                runAction(action, settings_.scheme, [this](const ActionOutcome& outcome) {
+                    if (!outcome.message.isEmpty())
+                        tell(outcome.message);
+                });
+            });
+        });
+    }
+    trayMenu_->addSeparator();
+    trayMenu_->addAction(QStringLiteral("Settings…"), this, &DesktopSession::openSettings);
+    trayMenu_->addAction(QStringLiteral("Quit"), qApp, &QCoreApplication::quit);
+    tray_ = new QSystemTrayIcon(window_->windowIcon(), this);
+    tray_->setToolTip(QStringLiteral("Viralon"));
+    tray_->setContextMenu(trayMenu_.get());
+    connect(tray_, &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason reason) {
+                if (reason == QSystemTrayIcon::Trigger)
+                    showWindow();
+            });
+    tray_->show();
+}
+
+void DesktopSession::showWindow()
+{
+    window_->show();
+    window_->raise();
+    window_->activateWindow();
+}
+
+void DesktopSession::openSettings()
+{
+    if (settingsOpen_)
+        return;
+    settingsOpen_ = true;
+    SettingsDialog dialog(
+        settings_,
+        // Where no key can be grabbed, the note under the shortcuts says so once, not each row.
+        [this](SelectionAction, const QKeySequence& keys) {
+            return shortcuts_->unavailableReason().isEmpty() ? shortcuts_->check(keys) : QString();
+        },
+        shortcuts_->unavailableReason(), window_->isVisible() ? window_.data() : nullptr);
+    if (dialog.exec() == QDialog::Accepted)
+        applySettings(dialog.settings());
+    settingsOpen_ = false;
+}
+
+void DesktopSession::applySettings(const DesktopSettings& settings)
+{
+    const bool autostartChanged = settings.startAtLogin != settings_.startAtLogin;
+    settings_ = settings;
+    bindShortcuts(QStringLiteral("shortcut for "));
+    QApplication::setQuitOnLastWindowClosed(!keepRunningWhenClosed());
+    if (const QString failed = saveSettings(settings_); !failed.isEmpty())
+        tell(failed);
+    if (autostartChanged) {
+        const QString failed =
+            Autostart::setEnabled(settings_.startAtLogin, QCoreApplication::applicationFilePath());
+        if (!failed.isEmpty())
+            tell(failed);
+    }
+}
+
+void DesktopSession::runAction(SelectionAction action, const QString& scheme,
+                               SelectionConverter::Finished finished)
+{
+    const std::string schemeName = scheme.toStdString();
+    if (convertInOwnField(action, schemeName)) {
+        finished({true, {}});
+        return;
+    }
+    if (!converter_) {
+        finished({false, QStringLiteral("this desktop gives no way to change another program's "
+                                        "selection")});
+        return;
+    }
+    converter_->run(action, schemeName, std::move(finished));
+}
+
+// "ping", "show", or "convert ACTION [SCHEME]".
+void DesktopSession::answer(const QString& request, const InstanceServer::Answer& reply)
+{
+    const QStringList words = request.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (words == QStringList{QStringLiteral("ping")}) {
+        reply(QStringLiteral("0 "));
+        return;
+    }
+    if (words == QStringList{QStringLiteral("show")}) {
+        showWindow();
+        reply(QStringLiteral("0 "));
+        return;
+    }
+    if (words.size() < 2 || words.size() > 3 || words[0] != QLatin1String("convert")) {
+        reply(QStringLiteral("1 the running Viralon does not understand that request"));
+        return;
+    }
+    const std::optional<SelectionAction> action = actionNamed(words[1].toStdString());
+    if (!action) {
+        reply(QStringLiteral("1 unknown action '%1'").arg(words[1]));
+        return;
+    }
+    const QString scheme = words.size() == 3 ? words[2] : settings_.scheme;
+    runAction(*action, scheme,
+              [reply](const ActionOutcome& outcome) { reply(answerLine(outcome)); });
+}
+
+// Says it briefly: in the tray's bubble where there is a tray, else on standard error.
+void DesktopSession::tell(const QString& message)
+{
+    if (tray_ != nullptr && QSystemTrayIcon::supportsMessages())
+        tray_->showMessage(QStringLiteral("Viralon"), message, QSystemTrayIcon::Information, 4000);
+    warn(message);
+}
+
+bool DesktopSession::keepRunningWhenClosed() const
+{
+    return background_ || settings_.keepRunningWhenClosed;
+}
+
+bool DesktopSession::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == window_ && event->type() == QEvent::Close && keepRunningWhenClosed()) {
+        window_->hide();
+        event->ignore();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}

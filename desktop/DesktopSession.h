@@ -1,0 +1,56 @@
+#pragma once
+
+#include "GlobalShortcuts.h"
+#include "InstanceChannel.h"
+#include "SelectionConverter.h"
+#include "Settings.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
+
+class QMenu;
+class QSystemTrayIcon;
+class QWidget;
+
+// Everything the program does beyond its window: the system-wide shortcuts and the actions
+// they run, the tray icon and its menu, the settings, and the answers to later starts of the
+// program on the same display.
+class DesktopSession : public QObject
+{
+    Q_OBJECT
+
+public:
+    // `window` is the program's window, shown or not; `background` says it started hidden.
+    DesktopSession(QWidget* window, DesktopSettings settings, bool background);
+    ~DesktopSession() override;
+
+    // Starts answering later starts; returns why not (another instance runs), or empty.
+    QString listen();
+
+    void showWindow();
+    void openSettings();
+    // Runs the action on the focused application; `finished` hears how it ended.
+    void runAction(SelectionAction action, const QString& scheme,
+                   SelectionConverter::Finished finished);
+
+private:
+    void bindShortcuts(const QString& context);
+    void createTray();
+    void applySettings(const DesktopSettings& settings);
+    void answer(const QString& request, const InstanceServer::Answer& reply);
+    void tell(const QString& message);
+    bool keepRunningWhenClosed() const;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+    QPointer<QWidget> window_;
+    DesktopSettings settings_;
+    bool background_;
+    std::unique_ptr<GlobalShortcuts> shortcuts_;
+    std::unique_ptr<SelectionConverter> converter_;
+    std::unique_ptr<InstanceServer> server_;
+    std::unique_ptr<QMenu> trayMenu_;
+    QSystemTrayIcon* tray_ = nullptr;
+    bool settingsOpen_ = false;
+};

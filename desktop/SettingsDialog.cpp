@@ -1,0 +1,276 @@
+#include "SettingsDialog.h"
+
+#include "Schemes.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QKeySequenceEdit>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QString fromView(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// Taken system-wide without Ctrl, Alt or Super, such a key would stop typing or moving the
+// cursor in every other program.
+bool typesText(const QKeySequence& keys)
+{
+    const QKeyCombination combination = keys[0];
+    if (combination.keyboardModifiers() &
+        (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return false;
+    // Below Key_Escape the key codes are the characters the keys type.
+    const Qt::Key key = combination.key();
+    if (key < Qt::Key_Escape)
+        return true;
+    switch (key) {
+    case Qt::Key_Escape:
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Backspace:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Insert:
+    case Qt::Key_Delete:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_Left:
+    case Qt::Key_Up:
+    case Qt::Key_Right:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QLabel* plainLabel(const QString& objectName)
+{
+    auto* label = new QLabel;
+    label->setObjectName(objectName);
+    // A reason or a note may hold a command line; "<" there must not start markup.
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    return label;
+}
+
+} // namespace
+
+SettingsDialog::SettingsDialog(const DesktopSettings& current, ShortcutCheck check,
+                               const QString& shortcutsNote, QWidget* parent)
+    : QDialog(parent), opened_(current), check_(std::move(check))
+{
+    setWindowTitle(QStringLiteral("Viralon settings"));
+    auto* layout = new QVBoxLayout(this);
+
+    auto* shortcutsBox =
+        new QGroupBox(QStringLiteral("Shortcuts for the selected text in any program"));
+    auto* shortcutsLayout = new QVBoxLayout(shortcutsBox);
+    auto* grid = new QGridLayout;
+    addShortcutRows(grid);
+    shortcutsLayout->addLayout(grid);
+    QLabel* note = plainLabel(QStringLiteral("shortcutsNote"));
+    note->setText(shortcutsNote);
+    note->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    note->setVisible(!shortcutsNote.isEmpty());
+    shortcutsLayout->addWidget(note);
+    layout->addWidget(shortcutsBox);
+
+    auto* form = new QFormLayout;
+    scheme_ = makeSchemeBox();
+    form->addRow(QStringLiteral("Transliteration &scheme:"), scheme_);
+    layout->addLayout(form);
+
+    startAtLogin_ = new QCheckBox(QStringLiteral("Start in the background at &login"));
+    startAtLogin_->setObjectName(QStringLiteral("startAtLogin"));
+    layout->addWidget(startAtLogin_);
+    keepRunning_ =
+        new QCheckBox(QStringLiteral("&Keep running in the background when the window is closed"));
+    keepRunning_->setObjectName(QStringLiteral("keepRunning"));
+    layout->addWidget(keepRunning_);
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    // A click on OK that took the focus would end the editor's recording on its way out, its
+    // refusal shown in a dialog that closes at once. Left with the editor, the keys still
+    // being entered are judged by accept(), which keeps the dialog open when they are refused.
+    for (QAbstractButton* button : buttons->buttons())
+        button->setFocusPolicy(Qt::TabFocus);
+    connect(buttons, &QDialogButtonBox::accepted, this, &SettingsDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &SettingsDialog::reject);
+    layout->addWidget(buttons);
+
+    fill(current);
+    // Keys taken earlier that do not work now say so at once, though they stay.
+    for (ShortcutRow& row : rows_)
+        showProblem(row, refusal(row, row.keys));
+}
+
+SettingsDialog::~SettingsDialog()
+{
+    // Hiding the dialog on its way out moves the focus, and the editor that loses it reports
+    // an edit to rows that are gone by then.
+    for (const ShortcutRow& row : rows_)
+        disconnect(row.editor, nullptr, this, nullptr);
+}
+
+void SettingsDialog::addShortcutRows(QGridLayout* grid)
+{
+    rows_.reserve(kSelectionActions.size());
+    for (const SelectionAction action : kSelectionActions) {
+        const QString name = fromView(actionName(action));
+        const int line = 2 * static_cast<int>(rows_.size());
+        const std::size_t index = rows_.size();
+
+        auto* editor = new QKeySequenceEdit;
+        editor->setObjectName(QStringLiteral("shortcut-") + name);
+        auto* label = new QLabel(actionTitle(action) + u':');
+        label->setBuddy(editor);
+
+        auto* clear = new QToolButton;
+        clear->setObjectName(QStringLiteral("clear-") + name);
+        clear->setIcon(QIcon::fromTheme(QStringLiteral("edit-clear"),
+                                        style()->standardIcon(QStyle::SP_LineEditClearButton)));
+        clear->setToolTip(QStringLiteral("No shortcut for “%1”").arg(actionTitle(action)));
+        clear->setAutoRaise(true);
+
+        QLabel* problem = plainLabel(QStringLiteral("problem-") + name);
+        QPalette warning = problem->palette();
+        const bool darkTheme = warning.color(QPalette::Window).lightness() < 128;
+        warning.setColor(QPalette::WindowText,
+                         darkTheme ? QColor(0xff, 0x7b, 0x63) : QColor(0xc0, 0x1c, 0x28));
+        problem->setPalette(warning);
+        problem->hide();
+
+        grid->addWidget(label, line, 0);
+        grid->addWidget(editor, line, 1);
+        grid->addWidget(clear, line, 2);
+        grid->addWidget(problem, line + 1, 1, 1, 2);
+        rows_.push_back({action, editor, problem, {}});
+
+        connect(editor, &QKeySequenceEdit::editingFinished, this,
+                [this, index] { takeKeys(rows_[index]); });
+        connect(clear, &QToolButton::clicked, this, [this, index] {
+            ShortcutRow& row = rows_[index];
+            row.keys = QKeySequence();
+            row.editor->clear();
+            showProblem(row, {});
+        });
+    }
+}
+
+QComboBox* SettingsDialog::makeSchemeBox()
+{
+    auto* box = new QComboBox;
+    box->setObjectName(QStringLiteral("scheme"));
+    // The descriptions are the standards' full titles: the box would be as wide as the longest.
+    box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    box->setMinimumContentsLength(40);
+    for (const viralon::SchemeListing& scheme : viralon::listSchemes()) {
+        QString text = fromView(scheme.name) + QStringLiteral(" — ") + fromView(scheme.description);
+        if (!scheme.reversible)
+            text += QStringLiteral(" (to Latin only)");
+        box->addItem(text, fromView(scheme.name));
+        box->setItemData(box->count() - 1, text, Qt::ToolTipRole);
+    }
+    return box;
+}
+
+bool SettingsDialog::takeKeys(ShortcutRow& row)
+{
+    const QKeySequence keys = firstChord(row.editor->keySequence());
+    // The editor ends an edit on every focus-out, changed or not.
+    if (keys == row.keys) {
+        row.editor->setKeySequence(keys);
+        return true;
+    }
+    if (const QString why = refusal(row, keys); !why.isEmpty()) {
+        row.editor->setKeySequence(row.keys);
+        showProblem(row, why);
+        return false;
+    }
+    row.keys = keys;
+    row.editor->setKeySequence(keys);
+    showProblem(row, {});
+    return true;
+}
+
+QString SettingsDialog::refusal(const ShortcutRow& row, const QKeySequence& keys) const
+{
+    if (keys.isEmpty())
+        return {};
+    const QString shown = keys.toString(QKeySequence::NativeText);
+    if (isModifierKey(keys[0].key()))
+        return QStringLiteral("%1 makes no shortcut alone; add another key").arg(shown);
+    if (typesText(keys))
+        return QStringLiteral("%1 would stop working in every other program; add Ctrl, Alt or "
+                              "Super")
+            .arg(shown);
+    for (const ShortcutRow& other : rows_) {
+        if (&other != &row && other.keys == keys)
+            return QStringLiteral("%1 is already the shortcut for “%2”")
+                .arg(shown, actionTitle(other.action));
+    }
+    if (check_) {
+        if (const QString why = check_(row.action, keys); !why.isEmpty())
+            return QStringLiteral("%1 cannot be used: %2").arg(shown, why);
+    }
+    return {};
+}
+
+void SettingsDialog::showProblem(ShortcutRow& row, const QString& problem)
+{
+    row.problem->setText(problem);
+    row.problem->setVisible(!problem.isEmpty());
+}
+
+void SettingsDialog::fill(const DesktopSettings& settings)
+{
+    for (ShortcutRow& row : rows_) {
+        row.keys = settings.shortcut(row.action);
+        row.editor->setKeySequence(row.keys);
+        showProblem(row, {});
+    }
+    const int scheme = scheme_->findData(settings.scheme);
+    scheme_->setCurrentIndex(scheme >= 0 ? scheme : 0);
+    startAtLogin_->setChecked(settings.startAtLogin);
+    keepRunning_->setChecked(settings.keepRunningWhenClosed);
+}
+
+DesktopSettings SettingsDialog::settings() const
+{
+    DesktopSettings settings = opened_;
+    for (const ShortcutRow& row : rows_)
+        settings.setShortcut(row.action, row.keys);
+    settings.scheme = scheme_->currentData().toString();
+    settings.startAtLogin = startAtLogin_->isChecked();
+    settings.keepRunningWhenClosed = keepRunning_->isChecked();
+    return settings;
+}
+
+void SettingsDialog::accept()
+{
+    bool allTaken = true;
+    for (ShortcutRow& row : rows_)
+        allTaken = takeKeys(row) && allTaken;
+    if (allTaken)
+        QDialog::accept();
+}
+
+void SettingsDialog::reject()
+{
+    fill(opened_);
+    QDialog::reject();
+}

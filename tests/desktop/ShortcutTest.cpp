@@ -1,0 +1,680 @@
+// The system-wide shortcuts and `viralon --convert-selection` on the programs a user converts
+// text in: Qt, GTK and Tk fields and a terminal, under a private X server with no window
+// manager. xdotool is the user's keyboard and mouse, xclip the other program on the clipboard.
+
+#include "CodePoints.h"
+#include "Process.h"
+#include "ScratchFolder.h"
+#include "XServer.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <poll.h>
+#include <sstream>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+using viralon::testing::BackgroundProcess;
+using viralon::testing::runProcess;
+using viralon::testing::showCodePoints;
+
+namespace {
+
+const std::string kProgram = VIRALON_PATH;
+const std::string kQtTarget = TEXT_TARGET_PATH;
+const std::string kTkTarget = TK_TARGET_PATH;
+const std::string kEarlierText = "Щука, earlier on the clipboard";
+
+std::string run(const std::vector<std::string>& argv)
+{
+    return runProcess(argv).out;
+}
+
+struct CommandResult
+{
+    std::optional<int> exitCode; // none: it did not end in time
+    std::string out;
+    std::string err;
+    bool outputClosed = false; // its standard output and error ended with it
+};
+
+// Runs the program as a script's $(...) does, with its standard output and error on pipes read
+// to their end. Bounded, so that a program that never ends, or whose output outlives it (held
+// by a process it left behind), fails its test instead of holding up the whole run.
+CommandResult runViralon(const std::vector<std::string>& arguments)
+{
+    using std::chrono::steady_clock;
+    int out[2], err[2];
+    if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0)
+        throw std::runtime_error("pipe failed");
+    std::vector<char*> argv{const_cast<char*>(kProgram.c_str())};
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(::open("/dev/null", O_RDONLY), STDIN_FILENO);
+        ::dup2(out[1], STDOUT_FILENO);
+        ::dup2(err[1], STDERR_FILENO);
+        ::execv(argv[0], argv.data());
+        _exit(127);
+    }
+    ::close(out[1]);
+    ::close(err[1]);
+    CommandResult result;
+    const auto started = steady_clock::now();
+    std::optional<steady_clock::time_point> exited;
+    pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+    while (fds[0].fd >= 0 || fds[1].fd >= 0) {
+        int status = 0;
+        if (!exited && ::waitpid(pid, &status, WNOHANG) == pid) {
+            exited = steady_clock::now();
+            result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        }
+        const auto now = steady_clock::now();
+        if (exited ? now - *exited > std::chrono::seconds(3)
+                   : now - started > std::chrono::seconds(30))
+            break;
+        if (::poll(fds, 2, 100) <= 0)
+            continue;
+        for (pollfd& fd : fds) {
+            if (fd.fd < 0 || fd.revents == 0)
+                continue;
+            char buffer[4096];
+            const ssize_t n = ::read(fd.fd, buffer, sizeof buffer);
+            if (n > 0) {
+                (&fd == &fds[0] ? result.out : result.err).append(buffer, n);
+            } else {
+                ::close(fd.fd);
+                fd.fd = -1;
+            }
+        }
+    }
+    result.outputClosed = fds[0].fd < 0 && fds[1].fd < 0;
+    for (const pollfd& fd : fds) {
+        if (fd.fd >= 0)
+            ::close(fd.fd);
+    }
+    // Its output may end a moment before it does.
+    while (!result.exitCode) {
+        int status = 0;
+        if (::waitpid(pid, &status, WNOHANG) == pid) {
+            result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        } else if (steady_clock::now() - started > std::chrono::seconds(30)) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+            break;
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    return result;
+}
+
+std::string readFile(const std::filesystem::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream contents;
+    contents << file.rdbuf();
+    return contents.str();
+}
+
+std::string firstLine(const std::string& text)
+{
+    return text.substr(0, text.find('\n'));
+}
+
+template <typename Check>
+bool eventually(Check check, std::chrono::seconds patience = std::chrono::seconds(10))
+{
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (check())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return check();
+}
+
+// Polls `read` until it gives `expected`; a failure shows the last value's code points, since
+// Latin and Cyrillic letters that look alike are what goes wrong here.
+::testing::AssertionResult becomes(const std::function<std::string()>& read,
+                                   const std::string& expected)
+{
+    std::string last;
+    if (eventually([&] { return (last = read()) == expected; }))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "expected " << showCodePoints(expected) << "\n  but got " << showCodePoints(last);
+}
+
+void key(const std::vector<std::string>& keys)
+{
+    std::vector<std::string> argv{"xdotool", "key"};
+    argv.insert(argv.end(), keys.begin(), keys.end());
+    runProcess(argv);
+}
+
+// xdotool types a line break as Linefeed, which Qt's fields ignore: a user presses Return.
+void type(const std::string& text)
+{
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+        runProcess({"xdotool", "type", "--delay", "20", text.substr(start, end - start)});
+        runProcess({"xdotool", "key", "Return"});
+    }
+    runProcess({"xdotool", "type", "--delay", "20", text.substr(start)});
+}
+
+std::string clipboard(const std::string& target = {})
+{
+    std::vector<std::string> xclip{"xclip", "-o", "-selection", "clipboard"};
+    if (!target.empty())
+        xclip.insert(xclip.end(), {"-t", target});
+    return runProcess(xclip).out;
+}
+
+std::string primarySelection()
+{
+    return run({"xclip", "-o", "-selection", "primary"});
+}
+
+std::string visibleWindow(const std::string& title)
+{
+    return firstLine(run({"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"}));
+}
+
+enum class Toolkit
+{
+    QtLine,
+    QtMultiLine,
+    Gtk,
+    Tk
+};
+
+// A program with one text field, the keyboard focus in it, and what it says of the field.
+class TextField
+{
+public:
+    TextField(Toolkit toolkit, const std::filesystem::path& folder, const std::string& title,
+              const std::vector<std::string>& options)
+        : toolkit_(toolkit), report_(folder / (title + ".report")),
+          output_(folder / (title + ".out"))
+    {
+        const std::string log = (folder / (title + ".log")).string();
+        std::vector<std::string> argv;
+        switch (toolkit) {
+        case Toolkit::QtLine:
+        case Toolkit::QtMultiLine:
+            argv = {kQtTarget, title, report_.string()};
+            if (toolkit == Toolkit::QtMultiLine)
+                argv.push_back("--multiline");
+            argv.insert(argv.end(), options.begin(), options.end());
+            break;
+        case Toolkit::Gtk:
+            argv = {"sh", "-c",  "exec zenity --entry --title=\"$1\" >\"$2\"",
+                    "sh", title, output_.string()};
+            break;
+        case Toolkit::Tk:
+            argv = {"wish", kTkTarget, title, report_.string()};
+            break;
+        }
+        process_ = std::make_unique<BackgroundProcess>(argv, log);
+        if (eventually([&] { return !(window_ = visibleWindow(title)).empty(); }))
+            run({"xdotool", "windowfocus", "--sync", window_});
+    }
+
+    bool opened() const { return !window_.empty(); }
+
+    // zenity tells its field's text only once its dialog is done.
+    std::optional<std::string> text() const
+    {
+        if (toolkit_ == Toolkit::Gtk)
+            return std::nullopt;
+        return readFile(report_);
+    }
+
+    // A GTK entry offers its selected text as the primary selection, and says it nowhere else.
+    std::string selection() const
+    {
+        return toolkit_ == Toolkit::Gtk ? primarySelection()
+                                        : readFile(report_.string() + ".selection");
+    }
+
+    // The field's text when the user is done; for zenity, what it prints on OK.
+    std::string finalText()
+    {
+        if (toolkit_ != Toolkit::Gtk)
+            return readFile(report_);
+        key({"Return"});
+        if (!eventually([&] { return !process_->running(); }))
+            return "(zenity did not end on Return)";
+        std::string printed = readFile(output_);
+        if (printed.ends_with('\n'))
+            printed.pop_back();
+        return printed;
+    }
+
+private:
+    Toolkit toolkit_;
+    std::filesystem::path report_;
+    std::filesystem::path output_;
+    std::unique_ptr<BackgroundProcess> process_;
+    std::string window_;
+};
+
+class Shortcuts : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        server_ = new XServer;
+        if (!server_->display().empty())
+            ::setenv("DISPLAY", server_->display().c_str(), 1);
+        // Without a session bus GTK would wait for the accessibility bus on every start.
+        ::setenv("NO_AT_BRIDGE", "1", 1);
+    }
+
+    static void TearDownTestSuite()
+    {
+        delete server_;
+        server_ = nullptr;
+    }
+
+    void SetUp() override
+    {
+        ASSERT_FALSE(server_->display().empty()) << server_->failure();
+        // Neither the machine's settings nor an instance running on it may take part.
+        const auto config = folder_.path() / "config";
+        std::filesystem::create_directory(config);
+        ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+        // A socket's path has room for some 100 bytes: the runtime folder's name stays short.
+        char runtime[] = "/tmp/viralon-run-XXXXXX";
+        ASSERT_NE(::mkdtemp(runtime), nullptr);
+        runtime_ = runtime;
+        ::setenv("XDG_RUNTIME_DIR", runtime, 1);
+    }
+
+    void TearDown() override
+    {
+        field_.reset();
+        clipboardOwner_.reset();
+        viralon_.reset();
+        if (!runtime_.empty())
+            std::filesystem::remove_all(runtime_);
+    }
+
+    // The program as it runs on a desktop, shortcuts bound, no window shown.
+    void startViralon()
+    {
+        viralon_ = std::make_unique<BackgroundProcess>(
+            std::vector<std::string>{kProgram, "--background"}, logFile().string());
+        // It opens its socket once its shortcuts are bound.
+        ASSERT_TRUE(eventually([&] { return instanceSocket() || !viralon_->running(); }))
+            << "no socket" << said();
+        ASSERT_TRUE(viralon_->running()) << said();
+    }
+
+    bool instanceSocket() const
+    {
+        for (const auto& entry : std::filesystem::directory_iterator(runtime_)) {
+            if (entry.is_socket())
+                return true;
+        }
+        return false;
+    }
+
+    std::filesystem::path logFile() const { return folder_.path() / "viralon.log"; }
+
+    std::string said() const { return "\nviralon said:\n" + readFile(logFile()); }
+
+    // For a failure: the field's text (zenity's only once it is done) and the program's log.
+    std::string state() const
+    {
+        return "\nthe field holds " + showCodePoints(field_->finalText()) + said();
+    }
+
+    bool saidLine(const std::string& start) const
+    {
+        std::istringstream log(readFile(logFile()));
+        for (std::string line; std::getline(log, line);) {
+            if (line.starts_with(start))
+                return true;
+        }
+        return false;
+    }
+
+    void openField(Toolkit toolkit, const std::string& title,
+                   const std::vector<std::string>& options = {})
+    {
+        field_ = std::make_unique<TextField>(toolkit, folder_.path(), title, options);
+        ASSERT_TRUE(field_->opened()) << title << " did not show its window";
+    }
+
+    // xclip serves `bytes` as `target` until another program takes the clipboard, and then
+    // ends.
+    void serveClipboard(const std::string& bytes, const std::string& target = "UTF8_STRING")
+    {
+        const std::string file = folder_.write("served", bytes);
+        clipboardOwner_ = std::make_unique<BackgroundProcess>(
+            std::vector<std::string>{"xclip", "-quiet", "-selection", "clipboard", "-t", target,
+                                     "-i", file},
+            (folder_.path() / "xclip.log").string());
+        ASSERT_TRUE(eventually([&] { return clipboard(target) == bytes; }))
+            << "xclip did not serve";
+    }
+
+    // Types `text` into the field and selects all of it with `selectAll`.
+    void typeAndSelect(const std::string& text, const std::string& selectAll)
+    {
+        type(text);
+        key({selectAll});
+        ASSERT_TRUE(becomes([&] { return field_->selection(); }, text)) << "typing did not land";
+    }
+
+    std::function<std::string()> selection()
+    {
+        return [this] { return field_->selection(); };
+    }
+
+    std::function<std::string()> text()
+    {
+        return [this] { return field_->text().value_or(""); };
+    }
+
+    static XServer* server_;
+    ScratchFolder folder_{"viralon-shortcuts"};
+    std::filesystem::path runtime_;
+    std::unique_ptr<BackgroundProcess> viralon_;
+    std::unique_ptr<BackgroundProcess> clipboardOwner_;
+    std::unique_ptr<TextField> field_;
+};
+
+XServer* Shortcuts::server_ = nullptr;
+
+struct TargetCase
+{
+    const char* name;
+    Toolkit toolkit;
+    const char* selectAll; // Tk binds Ctrl+A to the line's start
+    const char* typed;
+    const char* fixed;
+};
+
+const TargetCase kTargets[] = {
+    {"QtLineEdit", Toolkit::QtLine, "ctrl+a", "ghbdtn vbh", "привет мир"},
+    {"QtMultiLineEdit", Toolkit::QtMultiLine, "ctrl+a", "ghbdtn\nvbh", "привет\nмир"},
+    {"GtkEntry", Toolkit::Gtk, "ctrl+a", "ghbdtn vbh", "привет мир"},
+    {"TkEntry", Toolkit::Tk, "shift+Home", "ghbdtn vbh", "привет мир"},
+};
+
+void PrintTo(const TargetCase& target, std::ostream* out)
+{
+    *out << target.name;
+}
+
+class ShortcutTargets : public Shortcuts, public ::testing::WithParamInterface<TargetCase>
+{
+};
+
+// The result stands where the selection was and is selected in turn, so a second shortcut
+// converts it back; each time the clipboard gets back what it held.
+TEST_P(ShortcutTargets, convertTheSelectionInPlaceAndLeaveTheResultSelected)
+{
+    const TargetCase& target = GetParam();
+    ASSERT_NO_FATAL_FAILURE(startViralon());
+    ASSERT_NO_FATAL_FAILURE(serveClipboard(kEarlierText));
+    ASSERT_NO_FATAL_FAILURE(openField(target.toolkit, target.name));
+    ASSERT_NO_FATAL_FAILURE(typeAndSelect(target.typed, target.selectAll));
+
+    key({"Pause"});
+    ASSERT_TRUE(becomes(selection(), target.fixed)) << "after fix-layout" << state();
+    if (const std::optional<std::string> now = field_->text()) {
+        EXPECT_TEXT_EQ(target.fixed, *now);
+    }
+    EXPECT_TRUE(becomes([] { return clipboard(); }, kEarlierText)) << said();
+
+    key({"shift+Pause"});
+    ASSERT_TRUE(becomes(selection(), target.typed)) << "after swap-layout" << state();
+    EXPECT_TRUE(becomes([] { return clipboard(); }, kEarlierText)) << said();
+    EXPECT_TEXT_EQ(target.typed, field_->finalText());
+}
+
+// With nothing selected, the word before the caret is what the user means; the words before
+// it stay as they are.
+TEST_P(ShortcutTargets, convertTheWordBeforeTheCaretWhenNothingIsSelected)
+{
+    const TargetCase& target = GetParam();
+    ASSERT_NO_FATAL_FAILURE(startViralon());
+    ASSERT_NO_FATAL_FAILURE(serveClipboard(kEarlierText));
+    ASSERT_NO_FATAL_FAILURE(openField(target.toolkit, target.name));
+    type("ghbdtn ghbdtn");
+    if (target.toolkit != Toolkit::Gtk) {
+        ASSERT_TRUE(becomes(text(), "ghbdtn ghbdtn")) << "typing did not land";
+    }
+
+    key({"Pause"});
+    ASSERT_TRUE(becomes(selection(), "привет")) << state();
+    EXPECT_TRUE(becomes([] { return clipboard(); }, kEarlierText)) << said();
+    EXPECT_TEXT_EQ("ghbdtn привет", field_->finalText());
+}
+
+INSTANTIATE_TEST_SUITE_P(Fields, ShortcutTargets, ::testing::ValuesIn(kTargets),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A clipboard holding an image holds it again after an action, pixel for pixel, and still
+// offers it as PNG (Qt may have encoded it anew).
+TEST_F(Shortcuts, anImageOnTheClipboardComesBack)
+{
+    QImage image(24, 16, QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixelColor(x, y, QColor(x * 10, y * 15, (x + y) * 6, 255 - x * y / 2));
+    }
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(image.save(&buffer, "PNG"));
+
+    ASSERT_NO_FATAL_FAILURE(startViralon());
+    ASSERT_NO_FATAL_FAILURE(serveClipboard(png.toStdString(), "image/png"));
+    ASSERT_NO_FATAL_FAILURE(openField(Toolkit::QtLine, "image"));
+    ASSERT_NO_FATAL_FAILURE(typeAndSelect("ghbdtn vbh", "ctrl+a"));
+    key({"Pause"});
+    ASSERT_TRUE(becomes(selection(), "привет мир")) << state();
+
+    QImage back;
+    EXPECT_TRUE(eventually([&] {
+        const std::string served = clipboard("image/png");
+        back = QImage::fromData(QByteArray::fromStdString(served), "PNG");
+        return back.convertToFormat(QImage::Format_ARGB32) == image;
+    })) << "the clipboard gives "
+        << (back.isNull() ? "no PNG" : "other pixels") << said();
+    const std::string targets = clipboard("TARGETS");
+    EXPECT_NE(targets.find("image/png\n"), std::string::npos) << targets;
+}
+
+// The user switched windows while the action ran: nothing is pasted, neither into the field
+// nor into the window that has the focus now, and the clipboard is as it was.
+TEST_F(Shortcuts, aFocusThatMovesAwayStopsTheAction)
+{
+    ASSERT_NO_FATAL_FAILURE(startViralon());
+    ASSERT_NO_FATAL_FAILURE(serveClipboard(kEarlierText));
+    ASSERT_NO_FATAL_FAILURE(openField(Toolkit::QtLine, "stealing", {"--steal-focus-on-copy"}));
+    ASSERT_NO_FATAL_FAILURE(typeAndSelect("ghbdtn vbh", "ctrl+a"));
+
+    key({"Pause"});
+    ASSERT_TRUE(eventually([&] { return saidLine("viralon: the focus moved away"); })) << said();
+    EXPECT_TEXT_EQ("ghbdtn vbh", *field_->text());
+    EXPECT_TRUE(becomes([] { return clipboard(); }, kEarlierText)) << said();
+
+    // Nothing was pasted there either: a copy of all it holds gives only what is typed now.
+    const std::string other = visibleWindow("stealing-other");
+    ASSERT_FALSE(other.empty());
+    run({"xdotool", "windowfocus", "--sync", other});
+    type("z");
+    key({"ctrl+a", "ctrl+c"});
+    EXPECT_TRUE(becomes([] { return clipboard(); }, "z")) << said();
+}
+
+// The user still holds the shortcut's Shift while the action runs. Its keys must not arrive
+// shifted (Ctrl+Shift+C copies nothing in a Qt field), and no Shift stays down after it.
+TEST_F(Shortcuts, aShiftHeldThroughTheActionNeitherShiftsItsKeysNorSticks)
+{
+    ASSERT_NO_FATAL_FAILURE(startViralon());
+    ASSERT_NO_FATAL_FAILURE(serveClipboard(kEarlierText));
+    ASSERT_NO_FATAL_FAILURE(openField(Toolkit::QtLine, "holding"));
+    // fix-layout would keep the English word: the result tells Shift+Pause's action.
+    ASSERT_NO_FATAL_FAILURE(typeAndSelect("hello ghbdtn", "ctrl+a"));
+
+    run({"xdotool", "keydown", "Shift_L", "key", "Pause"});
+    // Held until the action is done, well past the program's wait for the keys to go up.
+    const ::testing::AssertionResult converted = becomes(selection(), "руддщ привет");
+    run({"xdotool", "keyup", "Shift_L"});
+    ASSERT_TRUE(converted) << said();
+
+    key({"End"});
+    type("a");
+    EXPECT_TRUE(becomes(text(), "руддщ приветa")) << said();
+    EXPECT_TRUE(becomes([] { return clipboard(); }, kEarlierText)) << said();
+}
+
+// A terminal gets no keys (its Ctrl+C interrupts the program in it): the text the user
+// highlighted goes converted to the clipboard, and `cat` reads nothing the user did not type.
+TEST_F(Shortcuts, aTerminalGetsNoKeysAndItsSelectionConvertedOnTheClipboard)
+{
+    ASSERT_NO_FATAL_FAILURE(startViralon());
+    ASSERT_NO_FATAL_FAILURE(serveClipboard(kEarlierText));
+    const auto pidFile = folder_.path() / "cat.pid";
+    const auto input = folder_.path() / "cat.out";
+    BackgroundProcess xterm({"xterm", "-title", "terminal", "-geometry", "40x5+0+0", "-fn", "fixed",
+                             "-e", "sh", "-c", "echo $$ >\"$1\"; exec cat >\"$2\"", "sh",
+                             pidFile.string(), input.string()},
+                            (folder_.path() / "xterm.log").string());
+    std::string window;
+    ASSERT_TRUE(eventually([&] { return !(window = visibleWindow("terminal")).empty(); }));
+    ASSERT_TRUE(eventually([&] { return readFile(pidFile).ends_with('\n'); }));
+    const pid_t cat = std::stoi(readFile(pidFile));
+    run({"xdotool", "windowfocus", "--sync", window});
+
+    // The terminal echoes the first line at its top; the second stays unfinished, so that a
+    // stray BackSpace or Shift+Left would show in what cat reads.
+    type("ghbdtn\nxy");
+    int width = 0, height = 0;
+    const std::string geometry = run({"xdotool", "getwindowgeometry", window});
+    const auto at = geometry.find("Geometry: ");
+    ASSERT_NE(at, std::string::npos) << geometry;
+    ASSERT_EQ(std::sscanf(geometry.c_str() + at, "Geometry: %dx%d", &width, &height), 2);
+    // 40 columns, 5 rows, a border of 2 pixels around them: the middle of the first word.
+    const int x = 2 + (width - 4) * 3 / 40, y = 2 + (height - 4) / 10;
+    run({"xdotool", "mousemove", "--window", window, std::to_string(x), std::to_string(y), "click",
+         "--repeat", "2", "--delay", "60", "1"});
+    ASSERT_TRUE(becomes(primarySelection, "ghbdtn")) << "the double click selected no word";
+
+    key({"Pause"});
+    EXPECT_TRUE(becomes([] { return clipboard(); }, "привет")) << said();
+    EXPECT_TRUE(eventually([&] {
+        return saidLine("viralon: xterm is a terminal: the converted text is on the clipboard");
+    })) << said();
+
+    type("z\n");
+    EXPECT_TRUE(becomes([&] { return readFile(input); }, "ghbdtn\nxyz\n")) << said();
+    EXPECT_EQ(::kill(cat, 0), 0) << "cat has ended: an interrupt reached it";
+    EXPECT_TRUE(xterm.running());
+}
+
+// A second start while one runs in the background shows the running one's window.
+TEST_F(Shortcuts, aSecondStartShowsTheRunningWindow)
+{
+    ASSERT_NO_FATAL_FAILURE(startViralon());
+    EXPECT_TRUE(visibleWindow("ВИРАЛОН_v1.1").empty()) << "the background shows a window";
+    const CommandResult second = runViralon({});
+    EXPECT_EQ(second.exitCode, 0) << second.err;
+    EXPECT_TRUE(second.outputClosed) << "its output outlives it";
+    EXPECT_TRUE(eventually([] { return !visibleWindow("ВИРАЛОН_v1.1").empty(); })) << said();
+    EXPECT_TRUE(viralon_->running());
+}
+
+struct CommandCase
+{
+    const char* name;
+    bool instanceRunning;
+    const char* typed; // selected in the field before the command
+    int exitCode;
+    const char* textAfter;
+};
+
+const CommandCase kCommands[] = {
+    {"throughTheRunningInstance", true, "ghbdtn vbh", 0, "привет мир"},
+    {"byItselfWithNoInstance", false, "ghbdtn vbh", 0, "привет мир"},
+    {"nothingToConvertThroughTheInstance", true, "", 1, ""},
+    {"nothingToConvertByItself", false, "", 1, ""},
+};
+
+void PrintTo(const CommandCase& command, std::ostream* out)
+{
+    *out << command.name;
+}
+
+class ConvertSelectionCommand : public Shortcuts, public ::testing::WithParamInterface<CommandCase>
+{
+};
+
+// Its status says whether it converted; a failure is one line; the clipboard's text outlives
+// the command, also when the command itself held it last.
+TEST_P(ConvertSelectionCommand, convertsTheFocusedFieldAndSaysHowItWent)
+{
+    const CommandCase& command = GetParam();
+    if (command.instanceRunning) {
+        ASSERT_NO_FATAL_FAILURE(startViralon());
+    }
+    ASSERT_NO_FATAL_FAILURE(serveClipboard(kEarlierText));
+    ASSERT_NO_FATAL_FAILURE(openField(Toolkit::QtLine, "command"));
+    if (*command.typed != '\0') {
+        ASSERT_NO_FATAL_FAILURE(typeAndSelect(command.typed, "ctrl+a"));
+    }
+
+    const CommandResult result = runViralon({"--convert-selection", "swap-layout"});
+    EXPECT_EQ(result.exitCode, command.exitCode) << result.err << said();
+    EXPECT_TRUE(result.outputClosed) << "its output outlives it, as $(...) in a script sees";
+    if (command.exitCode == 0) {
+        EXPECT_EQ(result.err, "") << said();
+        // The keys that select the result may reach the field after the command has ended.
+        EXPECT_TRUE(becomes(text(), command.textAfter));
+        EXPECT_TRUE(becomes(selection(), command.textAfter));
+    } else {
+        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+        EXPECT_TRUE(result.err.starts_with("viralon: ")) << result.err;
+        EXPECT_TEXT_EQ("", *field_->text());
+    }
+    // The paste took the clipboard from xclip: whoever serves the text now, it is there.
+    if (command.exitCode == 0) {
+        EXPECT_TRUE(eventually([&] { return !clipboardOwner_->running(); }));
+    }
+    EXPECT_TRUE(becomes([] { return clipboard(); }, kEarlierText)) << said();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ConvertSelectionCommand, ::testing::ValuesIn(kCommands),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ConvertSelectionArguments, anUnknownActionIsAUsageError)
+{
+    const CommandResult result = runViralon({"--convert-selection", "nonsense"});
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_TRUE(result.err.starts_with("viralon: unknown action 'nonsense'")) << result.err;
+}
+
+} // namespace
