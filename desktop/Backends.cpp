@@ -1,5 +1,6 @@
 #include "DesktopInput.h"
 #include "GlobalShortcuts.h"
+#include "PortalGlobalShortcuts.h"
 #include "X11DesktopInput.h"
 #include "X11GlobalShortcuts.h"
 
@@ -10,6 +11,11 @@ namespace {
 bool onX11()
 {
     return QGuiApplication::platformName() == QLatin1String("xcb");
+}
+
+bool onWayland()
+{
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 }
 
 // Where no key can be grabbed: every bind fails, and says what to do instead.
@@ -37,6 +43,8 @@ std::unique_ptr<GlobalShortcuts> makeGlobalShortcuts()
         if (std::shared_ptr<X11Desktop> desktop = X11Desktop::shared())
             return std::make_unique<X11GlobalShortcuts>(std::move(desktop));
     }
+    if (onWayland() && PortalGlobalShortcuts::available())
+        return std::make_unique<PortalGlobalShortcuts>();
     return std::make_unique<NoGlobalShortcuts>(QStringLiteral(
         "this desktop lets no program take system-wide shortcuts; bind a desktop shortcut to "
         "'viralon --convert-selection ACTION' (fix-layout, swap-layout, to-latin or "

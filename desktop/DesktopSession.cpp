@@ -6,6 +6,7 @@
 #include "SettingsDialog.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QMenu>
 #include <QSystemTrayIcon>
@@ -30,6 +31,21 @@ QString answerLine(const ActionOutcome& outcome)
 void warn(const QString& message)
 {
     std::fprintf(stderr, "viralon: %s\n", qPrintable(message));
+}
+
+// Where no program may read or change another's selection (Wayland), the clipboard is what
+// the user can hand over: its text is converted in place, for them to paste.
+ActionOutcome convertClipboardInstead(SelectionAction action, const std::string& scheme)
+{
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    const QString text = clipboard->text(QClipboard::Clipboard);
+    if (text.isEmpty())
+        return {false, QStringLiteral("this desktop lets no program read another program's "
+                                      "selection, and the clipboard holds no text: copy the "
+                                      "text first")};
+    clipboard->setText(convertText(action, text, scheme), QClipboard::Clipboard);
+    return {true, QStringLiteral("this desktop lets no program change another program's "
+                                 "selection: the clipboard's text is converted, paste it")};
 }
 
 } // namespace
@@ -158,8 +174,7 @@ void DesktopSession::runAction(SelectionAction action, const QString& scheme,
         return;
     }
     if (!converter_) {
-        finished({false, QStringLiteral("this desktop gives no way to change another program's "
-                                        "selection")});
+        finished(convertClipboardInstead(action, schemeName));
         return;
     }
     converter_->run(action, schemeName, std::move(finished));

@@ -48,6 +48,8 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), ui_(std::make_unique<Ui::TFor
     SpeedButton7 = ui_->SpeedButton7;
     SpeedButton8 = ui_->SpeedButton8;
     field_ = std::make_unique<LineEditField>(*Edit1);
+    shape_ = WindowShape::forThisPlatform();
+    shape_->prepare(*this);
 
     // What a window definition cannot hold:
     // the border: single, minimise box, no maximise box (window flags are no property);
@@ -244,9 +246,7 @@ void TForm1::FormClick()
 
 void TForm1::applyLayeredAttributes()
 {
-    const qreal opacity = AlphaBlendValue / 255.0;
-    if (!qFuzzyCompare(windowOpacity(), opacity))
-        setWindowOpacity(opacity);
+    shape_->setLook(*this, AlphaBlendValue / 255.0, TransparentColorValue);
     updateShape();
 }
 
@@ -289,7 +289,7 @@ void TForm1::paintEvent(QPaintEvent* event)
 // would paint again, and so for ever.
 void TForm1::scheduleShapeUpdate()
 {
-    if (rendering_ || shapeUpdatePending_ || !WindowShape::available())
+    if (rendering_ || shapeUpdatePending_ || !shape_->cutsOut())
         return;
     shapeUpdatePending_ = true;
     QTimer::singleShot(0, this, [this] {
@@ -302,14 +302,17 @@ void TForm1::scheduleShapeUpdate()
 // the region that stays.
 void TForm1::updateShape()
 {
-    if (!WindowShape::available() || !isVisible())
-        return;
+    shape_->refresh(*this, [this] { return renderedPixels(); });
+}
+
+QImage TForm1::renderedPixels()
+{
     QImage pixels(size(), QImage::Format_RGB32);
     rendering_ = true;
     render(&pixels, QPoint(), QRegion(),
            QWidget::DrawWindowBackground | QWidget::DrawChildren | QWidget::IgnoreMask);
     rendering_ = false;
-    WindowShape::apply(*this, WindowShape::visibleRegion(pixels, TransparentColorValue));
+    return pixels;
 }
 
 // A click on the window's own surface: a press and a release of the left button on it. The

@@ -11,6 +11,7 @@
 #include <memory>
 
 class BevelPanel;
+class WindowShape;
 class LineEditField;
 class PictureButton;
 class QGroupBox;
@@ -83,6 +84,7 @@ private:
     void applyLayeredAttributes();
     void scheduleShapeUpdate();
     void updateShape();
+    QImage renderedPixels();
     void flushPendingPaste();
     void pasteOverEverything(const QString& text);
     static bool editsTheField(const QEvent& event);
@@ -92,6 +94,7 @@ private:
 
     std::unique_ptr<Ui::TForm1> ui_;
     std::unique_ptr<LineEditField> field_;
+    std::unique_ptr<WindowShape> shape_;
     bool surfacePressed_ = false;
     BackgroundPicture picture_{QStringLiteral("Prezent.bmp")};
     QFileSystemWatcher pictureWatcher_;

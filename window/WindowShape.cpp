@@ -1,43 +1,41 @@
 #include "WindowShape.h"
 
+#include "WaylandWindowShape.h"
+#include "X11WindowShape.h"
+
 #include <QGuiApplication>
 #include <QWidget>
 
 #include <vector>
-#include <xcb/xcb.h>
-
-namespace WindowShape {
 
 namespace {
 
-xcb_connection_t* x11Connection()
+// Where nothing can be cut: the window keeps its opacity setting, which some platforms show.
+class NoWindowShape : public WindowShape
 {
-    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 ? x11->connection() : nullptr;
-}
-
-bool hasShapeExtension(xcb_connection_t* connection)
-{
-    const char name[] = "SHAPE";
-    const auto cookie = xcb_query_extension(connection, sizeof name - 1, name);
-    xcb_query_extension_reply_t* reply = xcb_query_extension_reply(connection, cookie, nullptr);
-    const bool present = reply != nullptr && reply->present;
-    free(reply);
-    return present;
-}
+public:
+    bool cutsOut() const override { return false; }
+    void setLook(QWidget& window, qreal opacity, viralon::Colour) override
+    {
+        if (!qFuzzyCompare(window.windowOpacity(), opacity))
+            window.setWindowOpacity(opacity);
+    }
+    void refresh(QWidget&, const std::function<QImage()>&) override {}
+};
 
 } // namespace
 
-bool available()
+std::unique_ptr<WindowShape> WindowShape::forThisPlatform()
 {
-    static const bool shapes = [] {
-        xcb_connection_t* connection = x11Connection();
-        return connection != nullptr && hasShapeExtension(connection);
-    }();
-    return shapes;
+    const QString platform = QGuiApplication::platformName();
+    if (platform == QLatin1String("xcb") && X11WindowShape::available())
+        return std::make_unique<X11WindowShape>();
+    if (platform.startsWith(QLatin1String("wayland")))
+        return std::make_unique<WaylandWindowShape>();
+    return std::make_unique<NoWindowShape>();
 }
 
-QRegion visibleRegion(const QImage& source, viralon::Colour key)
+QRegion WindowShape::visibleRegion(const QImage& source, viralon::Colour key)
 {
     const QImage image = source.convertToFormat(QImage::Format_RGB32);
     const QRgb keyPixel = key.rgb; // compared without the alpha byte
@@ -72,14 +70,3 @@ QRegion visibleRegion(const QImage& source, viralon::Colour key)
     region.setRects(rects.data(), static_cast<int>(rects.size()));
     return region;
 }
-
-void apply(QWidget& window, const QRegion& visible)
-{
-    if (!available() || window.mask() == visible)
-        return;
-    window.setMask(visible);
-    if (xcb_connection_t* connection = x11Connection())
-        xcb_flush(connection);
-}
-
-} // namespace WindowShape

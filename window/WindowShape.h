@@ -5,21 +5,34 @@
 #include <QImage>
 #include <QRegion>
 
+#include <functional>
+#include <memory>
+
 class QWidget;
 
-// The colour key of a window, made from the window's own pixels: every pixel of exactly the
-// key colour is cut out (not drawn, and clicks there go to the window behind). On X11 the rest
-// becomes the window's SHAPE region. Where the system has no window shapes (Wayland, no SHAPE
-// extension, the offscreen platform), nothing is cut and nothing is reported.
-namespace WindowShape {
+// The window's translucency and colour key, made from the window's own pixels: every pixel of
+// exactly the key colour is cut out (not drawn, and clicks there go to the window behind), the
+// rest is drawn at the window's opacity. How depends on the window system, so one backend per
+// kind, chosen once at start:
+// - X11: the SHAPE region of the kept pixels, and the opacity as the window's property, which
+//   a compositing manager shows;
+// - Wayland: a translucent surface the window paints itself, key pixels clear and the rest at
+//   the opacity, and the kept region as the surface's input region;
+// - none (the offscreen platform, an X server without SHAPE): nothing is cut, nothing said.
+class WindowShape
+{
+public:
+    static std::unique_ptr<WindowShape> forThisPlatform();
+    virtual ~WindowShape() = default;
 
-bool available();
+    // Whether key pixels are cut out at all.
+    virtual bool cutsOut() const = 0;
+    // Called once, before the window is first shown.
+    virtual void prepare(QWidget& window) { (void)window; }
+    virtual void setLook(QWidget& window, qreal opacity, viralon::Colour key) = 0;
+    // After the window's pixels may have changed: `pixels` renders them as drawn now.
+    virtual void refresh(QWidget& window, const std::function<QImage()>& pixels) = 0;
 
-// The region of `image` whose pixels are not exactly `key`.
-QRegion visibleRegion(const QImage& image, viralon::Colour key);
-
-// Gives the window this shape (if it differs from the one it has) and sends it to the
-// display at once, so an idle program never sits with a stale cut-out.
-void apply(QWidget& window, const QRegion& visible);
-
-} // namespace WindowShape
+    // The region of `image` whose pixels are not exactly `key`.
+    static QRegion visibleRegion(const QImage& image, viralon::Colour key);
+};

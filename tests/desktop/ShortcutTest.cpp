@@ -179,17 +179,31 @@ void type(const std::string& text)
     runProcess({"xdotool", "type", "--delay", "20", text.substr(start)});
 }
 
-std::string clipboard(const std::string& target = {})
+// A request that meets a selection changing hands may go unanswered (seen with a GTK entry's
+// primary selection as its text is replaced), and xclip would wait for ever: each read is
+// bounded, and the polling asks again.
+std::string readSelection(const std::string& selection, const std::string& target = {})
 {
-    std::vector<std::string> xclip{"xclip", "-o", "-selection", "clipboard"};
+    std::vector<std::string> xclip{"timeout", "2", "xclip", "-o", "-selection", selection};
     if (!target.empty())
         xclip.insert(xclip.end(), {"-t", target});
     return runProcess(xclip).out;
 }
 
+std::string clipboard(const std::string& target = {})
+{
+    return readSelection("clipboard", target);
+}
+
 std::string primarySelection()
 {
-    return run({"xclip", "-o", "-selection", "primary"});
+    return readSelection("primary");
+}
+
+// --sync waits for as long as the window does not have the focus.
+void focus(const std::string& window)
+{
+    runProcess({"timeout", "5", "xdotool", "windowfocus", "--sync", window});
 }
 
 std::string visibleWindow(const std::string& title)
@@ -234,7 +248,7 @@ public:
         }
         process_ = std::make_unique<BackgroundProcess>(argv, log);
         if (eventually([&] { return !(window_ = visibleWindow(title)).empty(); }))
-            run({"xdotool", "windowfocus", "--sync", window_});
+            focus(window_);
     }
 
     bool opened() const { return !window_.empty(); }
@@ -310,6 +324,9 @@ protected:
 
     void TearDown() override
     {
+        if (viralon_) {
+            EXPECT_TRUE(viralon_->running()) << "the background instance has ended" << said();
+        }
         field_.reset();
         clipboardOwner_.reset();
         viralon_.reset();
@@ -524,7 +541,7 @@ TEST_F(Shortcuts, aFocusThatMovesAwayStopsTheAction)
     // Nothing was pasted there either: a copy of all it holds gives only what is typed now.
     const std::string other = visibleWindow("stealing-other");
     ASSERT_FALSE(other.empty());
-    run({"xdotool", "windowfocus", "--sync", other});
+    focus(other);
     type("z");
     key({"ctrl+a", "ctrl+c"});
     EXPECT_TRUE(becomes([] { return clipboard(); }, "z")) << said();
@@ -568,7 +585,7 @@ TEST_F(Shortcuts, aTerminalGetsNoKeysAndItsSelectionConvertedOnTheClipboard)
     ASSERT_TRUE(eventually([&] { return !(window = visibleWindow("terminal")).empty(); }));
     ASSERT_TRUE(eventually([&] { return readFile(pidFile).ends_with('\n'); }));
     const pid_t cat = std::stoi(readFile(pidFile));
-    run({"xdotool", "windowfocus", "--sync", window});
+    focus(window);
 
     // The terminal echoes the first line at its top; the second stays unfinished, so that a
     // stray BackSpace or Shift+Left would show in what cat reads.

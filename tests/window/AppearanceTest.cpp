@@ -7,10 +7,12 @@
 #include "MainWindow.h"
 #include "WindowShape.h"
 
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -236,6 +238,22 @@ private slots:
         form.FormClick();
         QCOMPARE(form.TransparentColorValue, viralon::Colour{0x808080});
         form.FormClick();
+        QCOMPARE(form.TransparentColorValue, viralon::clBlack);
+    }
+
+    // The right button asks for the settings; only the left one's click switches the key.
+    void aRightClickOnTheSurfaceAsksForTheSettings()
+    {
+        TForm1 form;
+        form.show();
+        QSignalSpy settings(&form, &TForm1::SettingsRequested);
+        QSignalSpy clicks(&form, &TForm1::Click);
+        const QPoint surface(2, 2);
+        QTest::mouseClick(&form, Qt::RightButton, {}, surface);
+        QContextMenuEvent menu(QContextMenuEvent::Mouse, surface, form.mapToGlobal(surface));
+        QApplication::sendEvent(&form, &menu);
+        QCOMPARE(settings.size(), 1);
+        QCOMPARE(clicks.size(), 0);
         QCOMPARE(form.TransparentColorValue, viralon::clBlack);
     }
 

@@ -12,7 +12,8 @@ list(GET debs 0 deb)
 execute_process(COMMAND dpkg-deb --field "${deb}" Package Version Depends
                 OUTPUT_VARIABLE fields RESULT_VARIABLE status)
 if(NOT status EQUAL 0 OR NOT fields MATCHES "Package: viralon" OR NOT fields MATCHES "Version: 1.0.0.2"
-   OR NOT fields MATCHES "libqt6widgets6" OR NOT fields MATCHES "fonts-dejavu-core")
+   OR NOT fields MATCHES "libqt6widgets6" OR NOT fields MATCHES "fonts-dejavu-core"
+   OR NOT fields MATCHES "qt6-wayland" OR NOT fields MATCHES "libxcb-xtest0")
     message(FATAL_ERROR "unexpected package fields:\n${fields}")
 endif()
 execute_process(COMMAND dpkg -x "${deb}" "${root}/root" RESULT_VARIABLE status)

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "GlobalShortcuts.h"
+
+#include <QDBusObjectPath>
+#include <QVariantMap>
+
+#include <array>
+
+// Shortcuts through the desktop portal's GlobalShortcuts interface (KDE Plasma, recent GNOME),
+// where no program may grab keys itself. The desktop has the last word: it may ask the user to
+// confirm the keys, or let them choose others in its own settings.
+class PortalGlobalShortcuts : public GlobalShortcuts
+{
+    Q_OBJECT
+
+public:
+    // Whether the session bus has a portal that offers global shortcuts.
+    static bool available();
+
+    PortalGlobalShortcuts();
+
+    // The keys are handed to the portal together, once the caller has bound all of them.
+    QString bind(SelectionAction action, const QKeySequence& keys) override;
+    QString check(const QKeySequence&) override { return {}; }
+
+    // The portal's name for `keys`, as the shortcuts' own notation writes them: "CTRL+Pause".
+    static QString trigger(const QKeySequence& keys);
+
+private slots:
+    void sessionCreated(uint response, const QVariantMap& results);
+    void shortcutsBound(uint response, const QVariantMap& results);
+    void activatedByPortal(const QDBusObjectPath& session, const QString& shortcut);
+
+private:
+    void createSession();
+    void bindAll();
+    // Listens for the answer to the request that will be made with `token`, before it is made:
+    // the answer may come before the call returns.
+    QString expectResponse(const QString& token, const char* slot);
+    QString nextToken();
+
+    std::array<QKeySequence, kSelectionActions.size()> keys_;
+    QString session_;
+    bool bindScheduled_ = false;
+    int tokens_ = 0;
+};
