@@ -66,6 +66,12 @@ public:
         return bound_;
     }
 
+    void forget()
+    {
+        const QMutexLocker lock(&mutex_);
+        bound_.clear();
+    }
+
 public slots:
     QDBusObjectPath CreateSession(const QVariantMap& options, const QDBusMessage& message)
     {
@@ -139,6 +145,7 @@ private slots:
     void theShortcutsAreBoundAsTheSettingsSay()
     {
         startPortal();
+        portal_->forget();
         QVERIFY(PortalGlobalShortcuts::available());
         PortalGlobalShortcuts shortcuts;
         QCOMPARE(shortcuts.bind(SelectionAction::FixLayout, QKeySequence(Qt::Key_Pause)),
@@ -155,6 +162,7 @@ private slots:
     void anActivationRunsItsAction()
     {
         startPortal();
+        portal_->forget();
         PortalGlobalShortcuts shortcuts;
         shortcuts.bind(SelectionAction::SwapLayout, QKeySequence(Qt::SHIFT | Qt::Key_Pause));
         QTRY_VERIFY(!portal_->bound().isEmpty());

@@ -1,1 +1,461 @@
-int main(){}
+// How a start of viralon finds its way: its command line, whether the focused window is a
+// terminal, and the local socket through which a second start reaches the running instance
+// (real sockets in scratch folders; offscreen platform).
+
+#include "InstanceChannel.h"
+#include "SelectionAction.h"
+#include "StartOptions.h"
+#include "TerminalClasses.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <array>
+#include <chrono>
+#include <future>
+#include <memory>
+#include <optional>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+using namespace std::chrono_literals;
+
+Q_DECLARE_METATYPE(StartOptions::Mode)
+
+char* toString(StartOptions::Mode mode)
+{
+    static const char* const kNames[] = {"Window", "Background", "ConvertSelection",
+                                         "KeepClipboard", "Help", "Version"};
+    return qstrdup(kNames[static_cast<int>(mode)]);
+}
+
+namespace {
+
+const QString kNoAnswer = QStringLiteral("<no instance answered>");
+
+// ask() blocks its caller, as it does in a second start of the program: it runs on a thread of
+// its own while this one serves the request.
+std::optional<QString> askServed(const QString& request, std::chrono::milliseconds patience = 2s)
+{
+    auto asked = std::async(std::launch::async,
+                            [request, patience] { return InstanceChannel::ask(request, patience); });
+    while (asked.wait_for(0ms) != std::future_status::ready)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return asked.get();
+}
+
+// What an instance that crashed leaves behind: a socket file no one listens on.
+bool leaveStaleSocket(const QString& path)
+{
+    const int socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray name = QFile::encodeName(path);
+    if (socket < 0 || name.size() >= qsizetype(sizeof address.sun_path))
+        return false;
+    std::copy(name.begin(), name.end(), address.sun_path);
+    const bool bound = ::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    ::close(socket);
+    return bound && QFileInfo::exists(path);
+}
+
+enum class Folder
+{
+    Missing,      // nothing there yet: we make it
+    OpenToOthers, // ours, but others may enter it
+    OtherUsers,   // made by someone else
+    Link,         // a symbolic link to a private folder
+    File,         // a file in its place
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Folder)
+
+class StartTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void startOptions_data();
+    void startOptions();
+    void usageNamesEveryOption();
+
+    void terminalClasses_data();
+    void terminalClasses();
+
+    void answersRequests_data();
+    void answersRequests();
+    void unansweredRequestTimesOut();
+    void secondServerIsRefused();
+    void staleSocketIsTakenOver();
+    void askWithoutServer();
+    void socketPerDisplay_data();
+    void socketPerDisplay();
+    void privateFolderInTemp_data();
+    void privateFolderInTemp();
+
+private:
+    static constexpr std::array kVariables{"XDG_RUNTIME_DIR", "DISPLAY", "WAYLAND_DISPLAY",
+                                           "TMPDIR"};
+    std::array<std::optional<QByteArray>, kVariables.size()> saved_;
+    std::unique_ptr<QTemporaryDir> runtime_;
+};
+
+void StartTest::init()
+{
+    for (std::size_t i = 0; i < kVariables.size(); ++i) {
+        saved_[i] = qEnvironmentVariableIsSet(kVariables[i])
+                        ? std::optional(qgetenv(kVariables[i]))
+                        : std::nullopt;
+    }
+    runtime_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(runtime_->isValid());
+    QVERIFY(QFile::setPermissions(runtime_->path(), QFile::ReadOwner | QFile::WriteOwner |
+                                                        QFile::ExeOwner));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime_->path()));
+    qputenv("DISPLAY", ":97");
+    qunsetenv("WAYLAND_DISPLAY");
+}
+
+void StartTest::cleanup()
+{
+    for (std::size_t i = 0; i < kVariables.size(); ++i) {
+        if (saved_[i])
+            qputenv(kVariables[i], *saved_[i]);
+        else
+            qunsetenv(kVariables[i]);
+    }
+    runtime_.reset();
+}
+
+void StartTest::startOptions_data()
+{
+    using Mode = StartOptions::Mode;
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<Mode>("mode");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("scheme");
+    QTest::addColumn<QString>("errorHas"); // empty: the command line is sound
+
+    QTest::newRow("no arguments") << QStringList{} << Mode::Window << "" << "" << "";
+    QTest::newRow("background") << QStringList{"--background"} << Mode::Background << "" << ""
+                                << "";
+    for (const SelectionAction action : kSelectionActions) {
+        const QString name = QString::fromUtf8(actionName(action).data());
+        QTest::addRow("convert %s", qPrintable(name))
+            << QStringList{"--convert-selection", name} << Mode::ConvertSelection << name << ""
+            << "";
+    }
+    QTest::newRow("to-latin with a scheme")
+        << QStringList{"--convert-selection", "to-latin", "--scheme", "iso_9_1954"}
+        << Mode::ConvertSelection << "to-latin" << "iso_9_1954" << "";
+    QTest::newRow("scheme first")
+        << QStringList{"--scheme", "gost_779", "--convert-selection", "to-cyrillic"}
+        << Mode::ConvertSelection << "to-cyrillic" << "gost_779" << "";
+    QTest::newRow("keep the clipboard")
+        << QStringList{"--keep-clipboard", "/run/user/1000/viralon-clipboard"}
+        << Mode::KeepClipboard << "" << "" << "";
+    QTest::newRow("help") << QStringList{"--help"} << Mode::Help << "" << "" << "";
+    QTest::newRow("help, short") << QStringList{"-h"} << Mode::Help << "" << "" << "";
+    QTest::newRow("version") << QStringList{"--version"} << Mode::Version << "" << "" << "";
+
+    QTest::newRow("unknown scheme")
+        << QStringList{"--convert-selection", "to-latin", "--scheme", "klingon"}
+        << Mode::ConvertSelection << "" << "" << "unknown scheme 'klingon'";
+    QTest::newRow("scheme with no way back")
+        << QStringList{"--convert-selection", "to-cyrillic", "--scheme", "iso_9_1954"}
+        << Mode::ConvertSelection << "" << "" << "does not convert back";
+    QTest::newRow("scheme for swapping the layout")
+        << QStringList{"--convert-selection", "swap-layout", "--scheme", "gost_779"}
+        << Mode::ConvertSelection << "" << "" << "takes no scheme";
+    QTest::newRow("scheme without an action")
+        << QStringList{"--scheme", "gost_779"} << Mode::Window << "" << ""
+        << "goes with --convert-selection";
+    QTest::newRow("scheme for the background")
+        << QStringList{"--background", "--scheme", "gost_779"} << Mode::Background << "" << ""
+        << "goes with --convert-selection";
+    QTest::newRow("unknown action") << QStringList{"--convert-selection", "to-klingon"}
+                                    << Mode::ConvertSelection << "" << ""
+                                    << "unknown action 'to-klingon'";
+    QTest::newRow("action missing") << QStringList{"--convert-selection"} << Mode::Window << ""
+                                    << "" << "'--convert-selection' needs a value";
+    QTest::newRow("scheme missing")
+        << QStringList{"--convert-selection", "to-latin", "--scheme"} << Mode::ConvertSelection
+        << "" << "" << "'--scheme' needs a value";
+    QTest::newRow("file missing") << QStringList{"--keep-clipboard"} << Mode::Window << "" << ""
+                                  << "'--keep-clipboard' needs a value";
+    QTest::newRow("unknown option") << QStringList{"--foreground"} << Mode::Window << "" << ""
+                                    << "unknown option '--foreground'";
+    QTest::newRow("word left over")
+        << QStringList{"--convert-selection", "to-latin", "now"} << Mode::ConvertSelection << ""
+        << "" << "unknown option 'now'";
+}
+
+void StartTest::startOptions()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(StartOptions::Mode, mode);
+    QFETCH(QString, action);
+    QFETCH(QString, scheme);
+    QFETCH(QString, errorHas);
+
+    std::vector<std::string> argv;
+    for (const QString& argument : arguments)
+        argv.push_back(argument.toStdString());
+    const StartOptions options = parseStartOptions(argv);
+    const QString error = QString::fromStdString(options.error);
+    if (!errorHas.isEmpty()) {
+        QVERIFY2(error.contains(errorHas), qPrintable(QStringLiteral("error: \"%1\"").arg(error)));
+        return;
+    }
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QCOMPARE(options.mode, mode);
+    QCOMPARE(QString::fromStdString(options.action), action);
+    QCOMPARE(QString::fromStdString(options.scheme), scheme);
+}
+
+void StartTest::usageNamesEveryOption()
+{
+    const QString usage = QString::fromStdString(startUsage());
+    QStringList words{"--background", "--convert-selection", "--scheme", "--help", "--version"};
+    for (const SelectionAction action : kSelectionActions)
+        words << QString::fromUtf8(actionName(action).data());
+    for (const QString& word : words)
+        QVERIFY2(usage.contains(word), qPrintable(word));
+}
+
+void StartTest::terminalClasses_data()
+{
+    QTest::addColumn<QString>("windowClass");
+    QTest::addColumn<bool>("terminal");
+
+    QTest::newRow("xterm") << "xterm" << true;
+    QTest::newRow("XTerm") << "XTerm" << true;
+    QTest::newRow("xterm XTerm") << "xterm XTerm" << true;
+    QTest::newRow("GNOME Terminal") << "gnome-terminal-server Gnome-terminal" << true;
+    QTest::newRow("st") << "st-256color St" << true;
+    QTest::newRow("st as Debian names it") << "stterm-256color St" << true;
+    QTest::newRow("kitty") << "kitty" << true;
+    QTest::newRow("Konsole") << "konsole konsole" << true;
+    QTest::newRow("rxvt-unicode") << "urxvt URxvt" << true;
+    QTest::newRow("Firefox") << "Navigator firefox" << false;
+    QTest::newRow("Steam, not st") << "steam Steam" << false;
+    QTest::newRow("a tray, not st") << "stalonetray stalonetray" << false;
+    QTest::newRow("Sublime Text, not st") << "sublime_text Sublime_text" << false;
+    QTest::newRow("no class") << "" << false;
+    QTest::newRow("spaces only") << "  " << false;
+}
+
+void StartTest::terminalClasses()
+{
+    QFETCH(QString, windowClass);
+    QFETCH(bool, terminal);
+    QCOMPARE(isTerminalClass(windowClass), terminal);
+}
+
+void StartTest::answersRequests_data()
+{
+    QTest::addColumn<QString>("request");
+    QTest::addColumn<bool>("later");
+    QTest::newRow("answered at once") << "ping" << false;
+    QTest::newRow("answered later") << "convert fix-layout" << true;
+    QTest::newRow("not ASCII") << "convert to-latin схема" << false;
+}
+
+void StartTest::answersRequests()
+{
+    QFETCH(QString, request);
+    QFETCH(bool, later);
+    QStringList heard;
+    InstanceServer server([&](const QString& asked, InstanceServer::Answer answer) {
+        heard << asked;
+        const QString reply = QStringLiteral("0 done: ") + asked;
+        if (later)
+            QTimer::singleShot(50ms, [answer, reply] { answer(reply); });
+        else
+            answer(reply);
+    });
+    const QString failed = server.listen();
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
+
+    QCOMPARE(askServed(request).value_or(kNoAnswer), QStringLiteral("0 done: ") + request);
+    QCOMPARE(heard, QStringList{request});
+}
+
+void StartTest::unansweredRequestTimesOut()
+{
+    InstanceServer server([](const QString&, InstanceServer::Answer) {});
+    QVERIFY(server.listen().isEmpty());
+    const std::optional<QString> answer = askServed(QStringLiteral("show"), 200ms);
+    QVERIFY(answer);
+    QVERIFY2(answer->startsWith(QStringLiteral("1 ")), qPrintable(*answer));
+}
+
+void StartTest::secondServerIsRefused()
+{
+    int firstHeard = 0;
+    InstanceServer first([&](const QString&, InstanceServer::Answer answer) {
+        ++firstHeard;
+        answer(QStringLiteral("0 first"));
+    });
+    QVERIFY(first.listen().isEmpty());
+    InstanceServer second([](const QString&, InstanceServer::Answer answer) {
+        answer(QStringLiteral("0 second"));
+    });
+    const QString refused = second.listen();
+    QVERIFY2(refused.contains(QStringLiteral("another Viralon")), qPrintable(refused));
+
+    QCOMPARE(askServed(QStringLiteral("ping")).value_or(kNoAnswer), QStringLiteral("0 first"));
+    QCOMPARE(firstHeard, 1);
+}
+
+void StartTest::staleSocketIsTakenOver()
+{
+    const QString path = InstanceChannel::socketPath();
+    QVERIFY(leaveStaleSocket(path));
+    QCOMPARE(InstanceChannel::ask(QStringLiteral("ping"), 1s).value_or(kNoAnswer), kNoAnswer);
+
+    InstanceServer server([](const QString&, InstanceServer::Answer answer) {
+        answer(QStringLiteral("0 here"));
+    });
+    const QString failed = server.listen();
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    QCOMPARE(askServed(QStringLiteral("ping")).value_or(kNoAnswer), QStringLiteral("0 here"));
+}
+
+void StartTest::askWithoutServer()
+{
+    QCOMPARE(InstanceChannel::ask(QStringLiteral("ping"), 1s).value_or(kNoAnswer), kNoAnswer);
+}
+
+void StartTest::socketPerDisplay_data()
+{
+    QTest::addColumn<QByteArray>("display");
+    QTest::addColumn<QByteArray>("wayland");
+    QTest::addColumn<QByteArray>("otherDisplay");
+    QTest::addColumn<QByteArray>("otherWayland");
+    QTest::newRow("two X displays") << QByteArray(":0") << QByteArray() << QByteArray(":1")
+                                    << QByteArray();
+    QTest::newRow("X display over a Wayland one")
+        << QByteArray(":0") << QByteArray("wayland-0") << QByteArray(":1")
+        << QByteArray("wayland-0");
+    QTest::newRow("two Wayland displays") << QByteArray() << QByteArray("wayland-0")
+                                          << QByteArray() << QByteArray("wayland-1");
+    QTest::newRow("displays named as paths")
+        << QByteArray("/tmp/launch-x/org.xquartz:0") << QByteArray()
+        << QByteArray("../../etc/passwd:0") << QByteArray();
+}
+
+// Each display has its own instance, and its socket is a file in the private folder whatever
+// the display's name holds.
+void StartTest::socketPerDisplay()
+{
+    QFETCH(QByteArray, display);
+    QFETCH(QByteArray, wayland);
+    QFETCH(QByteArray, otherDisplay);
+    QFETCH(QByteArray, otherWayland);
+    const auto pathFor = [](const QByteArray& x, const QByteArray& wayland) {
+        x.isEmpty() ? qunsetenv("DISPLAY") : qputenv("DISPLAY", x);
+        wayland.isEmpty() ? qunsetenv("WAYLAND_DISPLAY") : qputenv("WAYLAND_DISPLAY", wayland);
+        return InstanceChannel::socketPath();
+    };
+    const QString path = pathFor(display, wayland);
+    const QString otherPath = pathFor(otherDisplay, otherWayland);
+    QVERIFY2(path != otherPath, qPrintable(path));
+    for (const QString& socket : {path, otherPath})
+        QCOMPARE(QFileInfo(socket).dir().path(), runtime_->path());
+}
+
+void StartTest::privateFolderInTemp_data()
+{
+    QTest::addColumn<QByteArray>("runtime"); // XDG_RUNTIME_DIR; empty: unset
+    QTest::addColumn<Folder>("folder");
+    QTest::addColumn<bool>("used");
+
+    QTest::newRow("made when missing") << QByteArray() << Folder::Missing << true;
+    QTest::newRow("runtime folder that is gone")
+        << QByteArray("/nonexistent/run/user/4242") << Folder::Missing << true;
+    QTest::newRow("runtime folder not absolute")
+        << QByteArray("run/user/4242") << Folder::Missing << true;
+    QTest::newRow("open to others") << QByteArray() << Folder::OpenToOthers << false;
+    QTest::newRow("another user's") << QByteArray() << Folder::OtherUsers << false;
+    QTest::newRow("symbolic link") << QByteArray() << Folder::Link << false;
+    QTest::newRow("file in its place") << QByteArray() << Folder::File << false;
+}
+
+// Without a runtime folder, the socket goes in a folder of ours in /tmp, which anyone can make
+// first: one that is not ours alone is not used.
+void StartTest::privateFolderInTemp()
+{
+    QFETCH(QByteArray, runtime);
+    QFETCH(Folder, folder);
+    QFETCH(bool, used);
+
+    const QTemporaryDir temp;
+    QVERIFY(temp.isValid());
+    qputenv("TMPDIR", QFile::encodeName(temp.path()));
+    runtime.isEmpty() ? qunsetenv("XDG_RUNTIME_DIR") : qputenv("XDG_RUNTIME_DIR", runtime);
+    const QString ours = temp.path() + QStringLiteral("/viralon-%1").arg(::getuid());
+    const QByteArray oursName = QFile::encodeName(ours);
+
+    switch (folder) {
+    case Folder::Missing:
+        break;
+    case Folder::OpenToOthers:
+        QVERIFY(::mkdir(oursName.constData(), 0700) == 0);
+        QVERIFY(::chmod(oursName.constData(), 0755) == 0);
+        break;
+    case Folder::OtherUsers:
+        if (::geteuid() != 0)
+            QSKIP("only root can give a folder to another user");
+        QVERIFY(::mkdir(oursName.constData(), 0700) == 0);
+        QVERIFY(::chown(oursName.constData(), 65534, 65534) == 0);
+        break;
+    case Folder::Link:
+        QVERIFY(QDir(temp.path()).mkdir(QStringLiteral("elsewhere")));
+        QVERIFY(::chmod(QFile::encodeName(temp.path() + QStringLiteral("/elsewhere")), 0700) == 0);
+        QVERIFY(QFile::link(temp.path() + QStringLiteral("/elsewhere"), ours));
+        break;
+    case Folder::File: {
+        QFile file(ours);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        break;
+    }
+    }
+
+    const QString path = InstanceChannel::socketPath();
+    InstanceServer server([](const QString&, InstanceServer::Answer answer) {
+        answer(QStringLiteral("0 "));
+    });
+    const QString failed = server.listen();
+    if (!used) {
+        QVERIFY2(path.isEmpty(), qPrintable(path));
+        QVERIFY(!failed.isEmpty());
+        QCOMPARE(InstanceChannel::ask(QStringLiteral("ping"), 1s).value_or(kNoAnswer), kNoAnswer);
+        return;
+    }
+    QCOMPARE(QFileInfo(path).dir().path(), ours);
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    struct stat info
+    {
+    };
+    QVERIFY(::lstat(oursName.constData(), &info) == 0);
+    QCOMPARE(info.st_mode & 0777, mode_t(0700));
+    QCOMPARE(info.st_uid, ::getuid());
+    QCOMPARE(askServed(QStringLiteral("ping")).value_or(kNoAnswer), QStringLiteral("0 "));
+}
+
+QTEST_GUILESS_MAIN(StartTest)
+#include "StartTest.moc"
