@@ -49,7 +49,15 @@ QString ClipboardKeeper::handOver(const QString& program)
     if (!file.open() || file.write(ClipboardSnapshot::take().serialize()) < 0 || !file.flush())
         return QStringLiteral("could not keep the clipboard: %1").arg(file.errorString());
     file.close();
-    if (!QProcess::startDetached(program, {QStringLiteral("--keep-clipboard"), file.fileName()})) {
+    // The keeper outlives us: it must hold none of our caller's pipes, or a caller that reads
+    // our output to its end would wait for the keeper too.
+    QProcess keeper;
+    keeper.setProgram(program);
+    keeper.setArguments({QStringLiteral("--keep-clipboard"), file.fileName()});
+    keeper.setStandardInputFile(QProcess::nullDevice());
+    keeper.setStandardOutputFile(QProcess::nullDevice());
+    keeper.setStandardErrorFile(QProcess::nullDevice());
+    if (!keeper.startDetached()) {
         QFile::remove(file.fileName());
         return QStringLiteral("could not start a process to keep the clipboard");
     }

@@ -6,11 +6,13 @@
 #include <QRegularExpression>
 
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr qint64 kLongestRequest = 4096;
+constexpr qsizetype kLongestSocketPath = sizeof(sockaddr_un::sun_path);
 
 // The display the program talks to, as a safe piece of a file name.
 QString displayPart()
@@ -22,13 +24,10 @@ QString displayPart()
     return display.isEmpty() ? QStringLiteral("none") : display;
 }
 
-// $XDG_RUNTIME_DIR is the user's own; without it, a folder in /tmp that only the user can enter,
-// made by us and refused if anyone else made it.
-QString runtimeFolder()
+// A folder in /tmp that only the user can enter: made by us, and refused if anyone else made
+// it or can enter it.
+QString privateTemporaryFolder()
 {
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime) && QDir(runtime).exists())
-        return runtime;
     const QString folder = QDir::tempPath() + QStringLiteral("/viralon-%1").arg(::getuid());
     ::mkdir(QFile::encodeName(folder).constData(), 0700);
     struct stat info
@@ -40,14 +39,27 @@ QString runtimeFolder()
     return folder;
 }
 
+// $XDG_RUNTIME_DIR is the user's own; without it, the private folder in /tmp.
+QString runtimeFolder()
+{
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime) && QDir(runtime).exists())
+        return runtime;
+    return privateTemporaryFolder();
+}
+
 } // namespace
 
 QString InstanceChannel::socketPath()
 {
-    const QString folder = runtimeFolder();
+    const QString name = QStringLiteral("/viralon-%1.socket").arg(displayPart());
+    QString folder = runtimeFolder();
+    // A socket's path has room for little more than a hundred bytes.
+    if (!folder.isEmpty() && QFile::encodeName(folder + name).size() >= kLongestSocketPath)
+        folder = privateTemporaryFolder();
     if (folder.isEmpty())
         return {};
-    return folder + QStringLiteral("/viralon-%1.socket").arg(displayPart());
+    return folder + name;
 }
 
 std::optional<QString> InstanceChannel::ask(const QString& request,
@@ -77,7 +89,8 @@ std::optional<QString> InstanceChannel::ask(const QString& request,
 InstanceServer::InstanceServer(Handler handler, QObject* parent)
     : QObject(parent), handler_(std::move(handler))
 {
-    server_.setSocketOptions(QLocalServer::UserAccessOption);
+    // No socket options: with any, Qt binds elsewhere and renames the socket onto the path,
+    // which would take it from a running instance. The folder is the user's own anyway.
     connect(&server_, &QLocalServer::newConnection, this, &InstanceServer::takeConnection);
 }
 

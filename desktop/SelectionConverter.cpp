@@ -21,6 +21,10 @@ constexpr auto kFetchQuiet = 40ms;
 // start of the text instead, in a few keys.
 constexpr std::size_t kFewSteps = 200;
 
+// Keys meant for the result would reach the window the user went to.
+const QString kNotSelected =
+    QStringLiteral("converted; the focus moved before the result could be selected");
+
 // Characters as a caret steps over them: a letter with its combining marks is one step.
 std::size_t caretSteps(const QString& text)
 {
@@ -37,6 +41,8 @@ QMimeData* transientText(const QString& text)
 {
     auto* data = new QMimeData;
     data->setText(text);
+    // GTK asks for this first; without it, it asks again for another format, later.
+    data->setData(QStringLiteral("text/plain;charset=utf-8"), text.toUtf8());
     data->setData(QStringLiteral("x-kde-passwordManagerHint"), QByteArrayLiteral("secret"));
     return data;
 }
@@ -48,8 +54,10 @@ SelectionConverter::SelectionConverter(std::unique_ptr<DesktopInput> input, QObj
 {
     pollTimer_.setInterval(kPollInterval);
     connect(&pollTimer_, &QTimer::timeout, this, &SelectionConverter::poll);
-    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this,
-            [this] { clipboardChanged_ = true; });
+    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, [this] {
+        clipboardChanged_ = true;
+        changedSinceSnapshot_ = true;
+    });
 }
 
 SelectionConverter::~SelectionConverter()
@@ -75,6 +83,7 @@ void SelectionConverter::run(SelectionAction action, const std::string& scheme, 
     finished_ = std::move(finished);
     target_ = *target;
     snapshotTaken_ = false;
+    selectedByUs_ = false;
     waitFor(&SelectionConverter::keysUp, kKeysUpPatience, &SelectionConverter::afterKeysUp,
             &SelectionConverter::releaseKeysAndGoOn);
 }
@@ -134,6 +143,7 @@ void SelectionConverter::afterKeysUp()
     }
     snapshot_ = ClipboardSnapshot::take();
     snapshotTaken_ = true;
+    changedSinceSnapshot_ = false;
     copySelection();
 }
 
@@ -154,6 +164,7 @@ void SelectionConverter::copyWordBefore()
     }
     clipboardChanged_ = false;
     input_->selectWordBefore();
+    selectedByUs_ = true;
     input_->copy();
     waitFor(&SelectionConverter::clipboardChanged, kCopyPatience,
             &SelectionConverter::convertCopied, &SelectionConverter::nothingToConvert);
@@ -174,6 +185,9 @@ void SelectionConverter::convertCopied()
     }
     result_ = convertText(action_, copied, scheme_);
     if (result_ == copied) {
+        // A word we selected ourselves is let go, or the next key typed would replace it.
+        if (selectedByUs_ && !focusMoved())
+            input_->moveRight();
         finish(true, QStringLiteral("nothing in the selection needed converting"));
         return;
     }
@@ -202,6 +216,10 @@ void SelectionConverter::pasteResult()
 void SelectionConverter::selectResult()
 {
     input_->stopWatching();
+    if (focusMoved()) {
+        finish(true, kNotSelected);
+        return;
+    }
     // The paste is in once the program has its text; it handles the keys that follow after it.
     input_->flushClipboard();
     const std::size_t steps = caretSteps(result_);
@@ -220,6 +238,10 @@ void SelectionConverter::selectResult()
 
 void SelectionConverter::narrowToResult()
 {
+    if (focusMoved()) {
+        finish(true, kNotSelected);
+        return;
+    }
     const QString selected = QGuiApplication::clipboard()->text(QClipboard::Clipboard);
     if (!selected.endsWith(result_)) {
         leaveUnselected();
@@ -237,6 +259,10 @@ void SelectionConverter::narrowToResult()
 // The result is in place, but selecting it would take too long: the caret goes after it.
 void SelectionConverter::leaveUnselected()
 {
+    if (focusMoved()) {
+        finish(true, kNotSelected);
+        return;
+    }
     input_->moveRight();
     finish(true, QStringLiteral("converted; the result is too long to select"));
 }
@@ -253,7 +279,7 @@ void SelectionConverter::notFetched()
 
 void SelectionConverter::convertTerminalSelection()
 {
-    const QString name = target_.windowClass.section(QLatin1Char(' '), -1);
+    const QString name = target_.windowClass.section(QLatin1Char(' '), 0, 0);
     const QString selected = input_->ownsPrimarySelection(target_)
                                  ? QGuiApplication::clipboard()->text(QClipboard::Selection)
                                  : QString();
@@ -273,7 +299,8 @@ void SelectionConverter::finish(bool done, const QString& message, bool restoreC
 {
     pollTimer_.stop();
     input_->stopWatching();
-    if (restoreClipboard && snapshotTaken_)
+    // A clipboard nobody touched stays with its owner.
+    if (restoreClipboard && snapshotTaken_ && changedSinceSnapshot_)
         snapshot_.restore();
     snapshotTaken_ = false;
     running_ = false;

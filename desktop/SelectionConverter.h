@@ -35,7 +35,8 @@ public:
     explicit SelectionConverter(std::unique_ptr<DesktopInput> input, QObject* parent = nullptr);
     ~SelectionConverter() override;
 
-    // Starts the action; `finished` is called once, from the event loop, when it has ended.
+    // Starts the action; `finished` is called once when it has ended: at once where it cannot
+    // start, else from the event loop.
     void run(SelectionAction action, const std::string& scheme, Finished finished);
     bool busy() const { return running_; }
 
@@ -77,6 +78,8 @@ private:
     FocusedApplication target_;
     ClipboardSnapshot snapshot_;
     bool snapshotTaken_ = false;
+    bool changedSinceSnapshot_ = false;
+    bool selectedByUs_ = false; // the word before the caret, for want of a selection
     QString result_;
     bool clipboardChanged_ = false;
     bool fetched_ = false;

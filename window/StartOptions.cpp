@@ -23,14 +23,17 @@ StartOptions parseStartOptions(const std::vector<std::string>& arguments)
 {
     StartOptions options;
     bool schemeGiven = false;
+    int modes = 0; // --background, --convert-selection: one of them
     for (std::size_t i = 0; i < arguments.size() && options.error.empty(); ++i) {
         const std::string& argument = arguments[i];
         const bool hasValue = i + 1 < arguments.size();
         if (argument == "--background") {
             options.mode = StartOptions::Mode::Background;
+            ++modes;
         } else if (argument == "--convert-selection" && hasValue) {
             options.mode = StartOptions::Mode::ConvertSelection;
             options.action = arguments[++i];
+            ++modes;
         } else if (argument == "--scheme" && hasValue) {
             options.scheme = arguments[++i];
             schemeGiven = true;
@@ -41,7 +44,8 @@ StartOptions parseStartOptions(const std::vector<std::string>& arguments)
             options.mode = StartOptions::Mode::Help;
         } else if (argument == "--version") {
             options.mode = StartOptions::Mode::Version;
-        } else if (argument == "--convert-selection" || argument == "--scheme") {
+        } else if (argument == "--convert-selection" || argument == "--scheme" ||
+                   argument == "--keep-clipboard") {
             options.error = "option '" + argument + "' needs a value";
         } else {
             options.error = "unknown option '" + argument + "'";
@@ -49,7 +53,9 @@ StartOptions parseStartOptions(const std::vector<std::string>& arguments)
     }
     if (!options.error.empty())
         return options;
-    if (options.mode == StartOptions::Mode::ConvertSelection && !actionNamed(options.action))
+    if (modes > 1)
+        options.error = "--background and --convert-selection go one at a time";
+    else if (options.mode == StartOptions::Mode::ConvertSelection && !actionNamed(options.action))
         options.error = "unknown action '" + options.action +
                         "' (use fix-layout, swap-layout, to-latin or to-cyrillic)";
     else if (schemeGiven && options.mode != StartOptions::Mode::ConvertSelection)

@@ -2,9 +2,9 @@
 // GTK or Tk field does, and the clipboard snapshot it borrows the clipboard with (offscreen
 // platform: the clipboard is this process's own).
 
+#include "SelectionConverter.h"
 #include "ClipboardSnapshot.h"
 #include "FakeDesktopInput.h"
-#include "SelectionConverter.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -185,8 +185,8 @@ void SelectionConverterTest::convertsInPlace_data()
         << Case{.field = "до [мир 😀 и\u0306]", .fieldAfter = "до [mir 😀 i\u0306]"};
     QTest::newRow("long selection at the start")
         << Case{.field = '[' + longCyrillic + ']', .fieldAfter = '[' + longLatin + ']'};
-    QTest::newRow("long selection between text")
-        << Case{.field = "до [" + longCyrillic + "] после", .fieldAfter = "до [" + longLatin + "] после"};
+    QTest::newRow("long selection between text") << Case{
+        .field = "до [" + longCyrillic + "] после", .fieldAfter = "до [" + longLatin + "] после"};
     QTest::newRow("long selection after long text stays unselected")
         << Case{.field = longPrefix + '[' + longCyrillic + ']',
                 .fieldAfter = longPrefix + longLatin + '|',
@@ -197,8 +197,8 @@ void SelectionConverterTest::convertsInPlace_data()
     QTest::newRow("fix the layout") << Case{.action = SelectionAction::FixLayout,
                                             .field = "[Ghbdtn, vbh]",
                                             .fieldAfter = "[Привет, мир]"};
-    QTest::newRow("swap the layout")
-        << Case{.action = SelectionAction::SwapLayout, .field = "[Ghbdtn]", .fieldAfter = "[Привет]"};
+    QTest::newRow("swap the layout") << Case{
+        .action = SelectionAction::SwapLayout, .field = "[Ghbdtn]", .fieldAfter = "[Привет]"};
     QTest::newRow("to Latin by GOST 7.79") << Case{.action = SelectionAction::ToLatin,
                                                    .scheme = "gost_779",
                                                    .field = "[Щука]",
@@ -214,20 +214,16 @@ void SelectionConverterTest::convertsInPlace_data()
     // Selected by us, not by the user: a word left as it was is left unselected too.
     QTest::newRow("word before the caret needs no change")
         << Case{.field = "say hello| again", .fieldAfter = "say hello| again"};
-    QTest::newRow("empty field") << Case{.field = "|",
-                                         .done = false,
-                                         .fieldAfter = "|",
-                                         .messageHas = "nothing to convert"};
+    QTest::newRow("empty field") << Case{
+        .field = "|", .done = false, .fieldAfter = "|", .messageHas = "nothing to convert"};
 
     // Toolkits that paste their own way.
-    QTest::newRow("paste beside the selection (Tk)")
-        << Case{.field = "до [привет] после",
-                .paste = Paste::BesideSelection,
-                .fieldAfter = "до [privet] после"};
-    QTest::newRow("paste asked for twice")
-        << Case{.field = "до [привет] после",
-                .paste = Paste::FetchesTwice,
-                .fieldAfter = "до [privet] после"};
+    QTest::newRow("paste beside the selection (Tk)") << Case{.field = "до [привет] после",
+                                                             .paste = Paste::BesideSelection,
+                                                             .fieldAfter = "до [privet] после"};
+    QTest::newRow("paste asked for twice") << Case{.field = "до [привет] после",
+                                                   .paste = Paste::FetchesTwice,
+                                                   .fieldAfter = "до [privet] после"};
     QTest::newRow("paste never fetched: the result stays on the clipboard")
         << Case{.field = "до [привет] после",
                 .paste = Paste::NeverFetches,
@@ -246,17 +242,15 @@ void SelectionConverterTest::convertsInPlace_data()
                                                          .done = false,
                                                          .fieldAfter = "до [привет] после",
                                                          .messageHas = "focus moved"};
-    QTest::newRow("focus moves during the copy of nothing")
-        << Case{.field = "мой дом|",
-                .focus = Focus::MovesOnCopy,
-                .done = false,
-                .fieldAfter = "мой дом|",
-                .messageHas = "focus moved"};
+    QTest::newRow("focus moves during the copy of nothing") << Case{.field = "мой дом|",
+                                                                    .focus = Focus::MovesOnCopy,
+                                                                    .done = false,
+                                                                    .fieldAfter = "мой дом|",
+                                                                    .messageHas = "focus moved"};
     // The paste is in; selecting it would send keys to the window the user went to.
-    QTest::newRow("focus moves during the paste")
-        << Case{.field = "до [привет] после",
-                .focus = Focus::MovesOnPaste,
-                .fieldAfter = "до privet| после"};
+    QTest::newRow("focus moves during the paste") << Case{.field = "до [привет] после",
+                                                          .focus = Focus::MovesOnPaste,
+                                                          .fieldAfter = "до privet| после"};
     QTest::newRow("no window has the focus") << Case{.field = "[привет]",
                                                      .focus = Focus::None,
                                                      .done = false,
@@ -280,10 +274,8 @@ void SelectionConverterTest::convertsInPlace_data()
         << Case{.field = "[привет]", .earlier = Earlier::PictureAndMore, .fieldAfter = "[privet]"};
     QTest::newRow("earlier empty clipboard")
         << Case{.field = "[привет]", .earlier = Earlier::Nothing, .fieldAfter = "[privet]"};
-    QTest::newRow("earlier picture, empty field") << Case{.field = "|",
-                                                          .earlier = Earlier::PictureAndMore,
-                                                          .done = false,
-                                                          .fieldAfter = "|"};
+    QTest::newRow("earlier picture, empty field")
+        << Case{.field = "|", .earlier = Earlier::PictureAndMore, .done = false, .fieldAfter = "|"};
 }
 
 void SelectionConverterTest::convertsInPlace()

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -32,8 +33,8 @@ Q_DECLARE_METATYPE(StartOptions::Mode)
 
 char* toString(StartOptions::Mode mode)
 {
-    static const char* const kNames[] = {"Window", "Background", "ConvertSelection",
-                                         "KeepClipboard", "Help", "Version"};
+    static const char* const kNames[] = {"Window",        "Background", "ConvertSelection",
+                                         "KeepClipboard", "Help",       "Version"};
     return qstrdup(kNames[static_cast<int>(mode)]);
 }
 
@@ -45,8 +46,9 @@ const QString kNoAnswer = QStringLiteral("<no instance answered>");
 // its own while this one serves the request.
 std::optional<QString> askServed(const QString& request, std::chrono::milliseconds patience = 2s)
 {
-    auto asked = std::async(std::launch::async,
-                            [request, patience] { return InstanceChannel::ask(request, patience); });
+    auto asked = std::async(std::launch::async, [request, patience] {
+        return InstanceChannel::ask(request, patience);
+    });
     while (asked.wait_for(0ms) != std::future_status::ready)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     return asked.get();
@@ -116,14 +118,11 @@ private:
 void StartTest::init()
 {
     for (std::size_t i = 0; i < kVariables.size(); ++i) {
-        saved_[i] = qEnvironmentVariableIsSet(kVariables[i])
-                        ? std::optional(qgetenv(kVariables[i]))
-                        : std::nullopt;
+        saved_[i] = qEnvironmentVariableIsSet(kVariables[i]) ? std::optional(qgetenv(kVariables[i]))
+                                                             : std::nullopt;
     }
     runtime_ = std::make_unique<QTemporaryDir>();
     QVERIFY(runtime_->isValid());
-    QVERIFY(QFile::setPermissions(runtime_->path(), QFile::ReadOwner | QFile::WriteOwner |
-                                                        QFile::ExeOwner));
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime_->path()));
     qputenv("DISPLAY", ":97");
     qunsetenv("WAYLAND_DISPLAY");
@@ -147,10 +146,14 @@ void StartTest::startOptions_data()
     QTest::addColumn<Mode>("mode");
     QTest::addColumn<QString>("action");
     QTest::addColumn<QString>("scheme");
-    QTest::addColumn<QString>("errorHas"); // empty: the command line is sound
+    // Where the command line is wrong, only what the error says counts.
+    QTest::addColumn<QString>("errorHas");
 
-    QTest::newRow("no arguments") << QStringList{} << Mode::Window << "" << "" << "";
-    QTest::newRow("background") << QStringList{"--background"} << Mode::Background << "" << ""
+    QTest::newRow("no arguments") << QStringList{} << Mode::Window << ""
+                                  << ""
+                                  << "";
+    QTest::newRow("background") << QStringList{"--background"} << Mode::Background << ""
+                                << ""
                                 << "";
     for (const SelectionAction action : kSelectionActions) {
         const QString name = QString::fromUtf8(actionName(action).data());
@@ -160,47 +163,73 @@ void StartTest::startOptions_data()
     }
     QTest::newRow("to-latin with a scheme")
         << QStringList{"--convert-selection", "to-latin", "--scheme", "iso_9_1954"}
-        << Mode::ConvertSelection << "to-latin" << "iso_9_1954" << "";
-    QTest::newRow("scheme first")
-        << QStringList{"--scheme", "gost_779", "--convert-selection", "to-cyrillic"}
-        << Mode::ConvertSelection << "to-cyrillic" << "gost_779" << "";
+        << Mode::ConvertSelection << "to-latin"
+        << "iso_9_1954"
+        << "";
+    QTest::newRow("scheme first") << QStringList{"--scheme", "gost_779", "--convert-selection",
+                                                 "to-cyrillic"}
+                                  << Mode::ConvertSelection << "to-cyrillic"
+                                  << "gost_779"
+                                  << "";
     QTest::newRow("keep the clipboard")
         << QStringList{"--keep-clipboard", "/run/user/1000/viralon-clipboard"}
-        << Mode::KeepClipboard << "" << "" << "";
-    QTest::newRow("help") << QStringList{"--help"} << Mode::Help << "" << "" << "";
-    QTest::newRow("help, short") << QStringList{"-h"} << Mode::Help << "" << "" << "";
-    QTest::newRow("version") << QStringList{"--version"} << Mode::Version << "" << "" << "";
+        << Mode::KeepClipboard << ""
+        << ""
+        << "";
+    QTest::newRow("help") << QStringList{"--help"} << Mode::Help << ""
+                          << ""
+                          << "";
+    QTest::newRow("help, short") << QStringList{"-h"} << Mode::Help << ""
+                                 << ""
+                                 << "";
+    QTest::newRow("version") << QStringList{"--version"} << Mode::Version << ""
+                             << ""
+                             << "";
 
     QTest::newRow("unknown scheme")
-        << QStringList{"--convert-selection", "to-latin", "--scheme", "klingon"}
-        << Mode::ConvertSelection << "" << "" << "unknown scheme 'klingon'";
+        << QStringList{"--convert-selection", "to-latin", "--scheme", "klingon"} << Mode::Window
+        << ""
+        << ""
+        << "unknown scheme 'klingon'";
     QTest::newRow("scheme with no way back")
         << QStringList{"--convert-selection", "to-cyrillic", "--scheme", "iso_9_1954"}
-        << Mode::ConvertSelection << "" << "" << "does not convert back";
+        << Mode::Window << ""
+        << ""
+        << "does not convert back";
     QTest::newRow("scheme for swapping the layout")
-        << QStringList{"--convert-selection", "swap-layout", "--scheme", "gost_779"}
-        << Mode::ConvertSelection << "" << "" << "takes no scheme";
+        << QStringList{"--convert-selection", "swap-layout", "--scheme", "gost_779"} << Mode::Window
+        << ""
+        << ""
+        << "takes no scheme";
     QTest::newRow("scheme without an action")
-        << QStringList{"--scheme", "gost_779"} << Mode::Window << "" << ""
+        << QStringList{"--scheme", "gost_779"} << Mode::Window << ""
+        << ""
         << "goes with --convert-selection";
     QTest::newRow("scheme for the background")
-        << QStringList{"--background", "--scheme", "gost_779"} << Mode::Background << "" << ""
+        << QStringList{"--background", "--scheme", "gost_779"} << Mode::Window << ""
+        << ""
         << "goes with --convert-selection";
-    QTest::newRow("unknown action") << QStringList{"--convert-selection", "to-klingon"}
-                                    << Mode::ConvertSelection << "" << ""
-                                    << "unknown action 'to-klingon'";
+    QTest::newRow("unknown action")
+        << QStringList{"--convert-selection", "to-klingon"} << Mode::Window << ""
+        << ""
+        << "unknown action 'to-klingon'";
     QTest::newRow("action missing") << QStringList{"--convert-selection"} << Mode::Window << ""
-                                    << "" << "'--convert-selection' needs a value";
+                                    << ""
+                                    << "'--convert-selection' needs a value";
     QTest::newRow("scheme missing")
-        << QStringList{"--convert-selection", "to-latin", "--scheme"} << Mode::ConvertSelection
-        << "" << "" << "'--scheme' needs a value";
-    QTest::newRow("file missing") << QStringList{"--keep-clipboard"} << Mode::Window << "" << ""
+        << QStringList{"--convert-selection", "to-latin", "--scheme"} << Mode::Window << ""
+        << ""
+        << "'--scheme' needs a value";
+    QTest::newRow("file missing") << QStringList{"--keep-clipboard"} << Mode::Window << ""
+                                  << ""
                                   << "'--keep-clipboard' needs a value";
-    QTest::newRow("unknown option") << QStringList{"--foreground"} << Mode::Window << "" << ""
+    QTest::newRow("unknown option") << QStringList{"--foreground"} << Mode::Window << ""
+                                    << ""
                                     << "unknown option '--foreground'";
     QTest::newRow("word left over")
-        << QStringList{"--convert-selection", "to-latin", "now"} << Mode::ConvertSelection << ""
-        << "" << "unknown option 'now'";
+        << QStringList{"--convert-selection", "to-latin", "now"} << Mode::Window << ""
+        << ""
+        << "unknown option 'now'";
 }
 
 void StartTest::startOptions()
@@ -311,9 +340,8 @@ void StartTest::secondServerIsRefused()
         answer(QStringLiteral("0 first"));
     });
     QVERIFY(first.listen().isEmpty());
-    InstanceServer second([](const QString&, InstanceServer::Answer answer) {
-        answer(QStringLiteral("0 second"));
-    });
+    InstanceServer second(
+        [](const QString&, InstanceServer::Answer answer) { answer(QStringLiteral("0 second")); });
     const QString refused = second.listen();
     QVERIFY2(refused.contains(QStringLiteral("another Viralon")), qPrintable(refused));
 
@@ -327,9 +355,8 @@ void StartTest::staleSocketIsTakenOver()
     QVERIFY(leaveStaleSocket(path));
     QCOMPARE(InstanceChannel::ask(QStringLiteral("ping"), 1s).value_or(kNoAnswer), kNoAnswer);
 
-    InstanceServer server([](const QString&, InstanceServer::Answer answer) {
-        answer(QStringLiteral("0 here"));
-    });
+    InstanceServer server(
+        [](const QString&, InstanceServer::Answer answer) { answer(QStringLiteral("0 here")); });
     const QString failed = server.listen();
     QVERIFY2(failed.isEmpty(), qPrintable(failed));
     QCOMPARE(askServed(QStringLiteral("ping")).value_or(kNoAnswer), QStringLiteral("0 here"));
@@ -346,13 +373,12 @@ void StartTest::socketPerDisplay_data()
     QTest::addColumn<QByteArray>("wayland");
     QTest::addColumn<QByteArray>("otherDisplay");
     QTest::addColumn<QByteArray>("otherWayland");
-    QTest::newRow("two X displays") << QByteArray(":0") << QByteArray() << QByteArray(":1")
-                                    << QByteArray();
-    QTest::newRow("X display over a Wayland one")
-        << QByteArray(":0") << QByteArray("wayland-0") << QByteArray(":1")
-        << QByteArray("wayland-0");
-    QTest::newRow("two Wayland displays") << QByteArray() << QByteArray("wayland-0")
-                                          << QByteArray() << QByteArray("wayland-1");
+    QTest::newRow("two X displays")
+        << QByteArray(":0") << QByteArray() << QByteArray(":1") << QByteArray();
+    QTest::newRow("X display over a Wayland one") << QByteArray(":0") << QByteArray("wayland-0")
+                                                  << QByteArray(":1") << QByteArray("wayland-0");
+    QTest::newRow("two Wayland displays")
+        << QByteArray() << QByteArray("wayland-0") << QByteArray() << QByteArray("wayland-1");
     QTest::newRow("displays named as paths")
         << QByteArray("/tmp/launch-x/org.xquartz:0") << QByteArray()
         << QByteArray("../../etc/passwd:0") << QByteArray();
@@ -408,6 +434,12 @@ void StartTest::privateFolderInTemp()
     qputenv("TMPDIR", QFile::encodeName(temp.path()));
     runtime.isEmpty() ? qunsetenv("XDG_RUNTIME_DIR") : qputenv("XDG_RUNTIME_DIR", runtime);
     const QString ours = temp.path() + QStringLiteral("/viralon-%1").arg(::getuid());
+    // A relative runtime folder that exists, from where the program happens to run.
+    const QString startedIn = QDir::currentPath();
+    const auto backHome = qScopeGuard([&] { QDir::setCurrent(startedIn); });
+    QVERIFY(QDir::setCurrent(temp.path()));
+    if (!runtime.isEmpty() && !runtime.startsWith('/'))
+        QVERIFY(QDir().mkpath(QString::fromUtf8(runtime)));
     const QByteArray oursName = QFile::encodeName(ours);
 
     switch (folder) {
@@ -436,9 +468,8 @@ void StartTest::privateFolderInTemp()
     }
 
     const QString path = InstanceChannel::socketPath();
-    InstanceServer server([](const QString&, InstanceServer::Answer answer) {
-        answer(QStringLiteral("0 "));
-    });
+    InstanceServer server(
+        [](const QString&, InstanceServer::Answer answer) { answer(QStringLiteral("0 ")); });
     const QString failed = server.listen();
     if (!used) {
         QVERIFY2(path.isEmpty(), qPrintable(path));
