@@ -3,6 +3,7 @@
 // manager. xdotool is the user's keyboard and mouse, xclip the other program on the clipboard.
 
 #include "CodePoints.h"
+#include "Eventually.h"
 #include "Process.h"
 #include "ScratchFolder.h"
 #include "XServer.h"
@@ -28,6 +29,7 @@
 #include <unistd.h>
 
 using viralon::testing::BackgroundProcess;
+using viralon::testing::eventually;
 using viralon::testing::runProcess;
 using viralon::testing::showCodePoints;
 
@@ -135,18 +137,6 @@ std::string readFile(const std::filesystem::path& path)
 std::string firstLine(const std::string& text)
 {
     return text.substr(0, text.find('\n'));
-}
-
-template <typename Check>
-bool eventually(Check check, std::chrono::seconds patience = std::chrono::seconds(10))
-{
-    const auto deadline = std::chrono::steady_clock::now() + patience;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (check())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return check();
 }
 
 // Polls `read` until it gives `expected`; a failure shows the last value's code points, since

@@ -4,6 +4,7 @@
 
 #include "BitmapFiles.h"
 #include "CodePoints.h"
+#include "Eventually.h"
 #include "Process.h"
 #include "XServer.h"
 
@@ -19,6 +20,7 @@
 #include <thread>
 
 using viralon::testing::BackgroundProcess;
+using viralon::testing::eventually;
 using viralon::testing::ProcessOptions;
 using viralon::testing::ProcessResult;
 using viralon::testing::runProcess;
@@ -46,20 +48,6 @@ constexpr Point kCopyAll{146 + 291 + 61, 222 + 47 + 16 + 12};
 std::string run(const std::vector<std::string>& argv)
 {
     return runProcess(argv).out;
-}
-
-// Polls until `check` holds or some seconds have passed: the clipboard and the window arrive
-// when they arrive, not after a fixed sleep.
-template <typename Check>
-bool eventually(Check check, std::chrono::seconds patience = std::chrono::seconds(10))
-{
-    const auto deadline = std::chrono::steady_clock::now() + patience;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (check())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return check();
 }
 
 class X11Window : public ::testing::Test
