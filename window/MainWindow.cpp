@@ -279,6 +279,10 @@ bool TForm1::editsTheField(const QEvent& event)
 
 void TForm1::paintEvent(QPaintEvent* event)
 {
+    // A translucent surface starts clear, and a graphics effect draws the window without the
+    // background the system would fill: the window's colour is painted here.
+    if (testAttribute(Qt::WA_TranslucentBackground))
+        QPainter(this).fillRect(event->rect(), palette().window());
     emit Paint();
     // The surface under the field repaints with the field; the field's own look is its say.
     if (!Edit1->geometry().contains(event->rect()))

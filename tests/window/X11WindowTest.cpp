@@ -633,9 +633,8 @@ TEST_F(X11Window, aScreenTheServerDoesNotHaveIsOneClearLine)
     EXPECT_EQ(result.err, "viralon: the X display " + display + " has no such screen\n");
 }
 
-// No display; a display with no server behind it; a Wayland socket named where Qt has no
-// Wayland plugin (Debian's qt6-wayland is not among our packages), so that it would fall back
-// to X11 and abort.
+// No display; a display with no server behind it; a Wayland socket that nobody answers (with
+// Qt's Wayland plugin, as our packages have it; without, Qt would fall back to X11 and abort).
 TEST(NoDisplay, oneClearLineAndStatusOne)
 {
     using Setting = std::optional<std::string>;

@@ -1,0 +1,723 @@
+// The real program as a native Wayland client of a real compositor: Weston, with its X11
+// backend inside a private Xvfb. What the compositor composes comes from weston-screenshooter,
+// clicks go in through the Xvfb with xdotool, the click recorder is the window behind, and
+// WAYLAND_DEBUG=1 shows the input region the program asks for.
+
+#include "BitmapFiles.h"
+#include "Process.h"
+#include "ScratchFolder.h"
+#include "XServer.h"
+
+#include <QImage>
+#include <QMargins>
+#include <QRegion>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <thread>
+#include <unistd.h>
+
+using viralon::testing::BackgroundProcess;
+using viralon::testing::runProcess;
+
+namespace {
+
+const std::string kProgram = VIRALON_PATH;
+const std::string kRecorder = CLICK_RECORDER_PATH;
+
+const QColor kBehind(0x00, 0xC0, 0x00); // the recorder's
+const QColor kPictureCorner(20, 120, 220);
+const QColor kPictureBody(250, 240, 200);
+// Qt's window colour, which the window definition leaves as it is.
+const QColor kSurface(239, 239, 239);
+const QColor kBlack(0, 0, 0);
+const QColor kGrey(0x80, 0x80, 0x80);
+constexpr int kAlpha = 240;
+
+const QSize kWindowSize(712, 123);
+// Qt draws the decorations itself on Weston, around the window's own pixels.
+const QMargins kDecoration(3, 30, 3, 3);
+
+// Weston's output is the top-left 1024 x 768 of the Xvfb's screen. Its pointer is parked in
+// the output's far corner, where it covers nothing a test reads; going out of the output and
+// back in before each click gives Weston the absolute position (its X11 backend drifts).
+const QPoint kOutside(1270, 1010);
+const QPoint kParked(1023, 767);
+
+// Points of the window, from its top-left corner (the picture's). The picture is narrower
+// than the window so that the window's own surface shows beside it, below the field.
+const QSize kPictureSize(300, 47);
+const QRect kPictureBlackBlock(150, 38, 50, 9);
+constexpr QPoint kBar(470, 67); // black, no button on it
+constexpr QPoint kPictureBlack(175, 42);
+constexpr QPoint kPictureBelowTheField(100, 42);
+constexpr QPoint kSurfaceBesideThePicture(500, 42);
+constexpr QPoint kField(300, 20);
+constexpr QPoint kCopySelection(168 + 61, 47 + 16 + 12);
+constexpr QPoint kToLatin(1 + 22 + 61, 47 + 1 + 14 + 12);
+constexpr QPoint kPaste(292 + 60, 47 + 40 + 12);
+constexpr QPoint kCopyAll(291 + 61, 47 + 16 + 12);
+// On the picture, which the window paints itself: a click there is one on the window.
+constexpr QPoint kWindowSurface(3, 40);
+// The maximise button of Qt's decoration, 40 pixels from the frame's right edge.
+const QPoint kMaximiseButton(kWindowSize.width() + kDecoration.right() - 40,
+                             -kDecoration.top() + 15);
+
+// Polls until `check` holds or some seconds have passed.
+template <typename Check>
+bool eventually(Check check, std::chrono::milliseconds patience = std::chrono::seconds(10))
+{
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (check())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return check();
+}
+
+std::string readAll(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string shown(QColor c)
+{
+    return "(" + std::to_string(c.red()) + ", " + std::to_string(c.green()) + ", " +
+           std::to_string(c.blue()) + ")";
+}
+
+std::string shown(const QRect& r)
+{
+    return std::to_string(r.width()) + " x " + std::to_string(r.height()) + " at " +
+           std::to_string(r.x()) + ", " + std::to_string(r.y());
+}
+
+// `over` drawn at the window's opacity on `under`: the window premultiplies its pixels by the
+// opacity (dropping the fraction), the compositor lays them over what is behind.
+QColor blended(QColor over, QColor under = kBehind)
+{
+    const auto mix = [](int a, int b) {
+        return a * kAlpha / 255 + (b * (255 - kAlpha) + 127) / 255;
+    };
+    return QColor(mix(over.red(), under.red()), mix(over.green(), under.green()),
+                  mix(over.blue(), under.blue()));
+}
+
+bool near(QColor a, QColor b, int tolerance = 2)
+{
+    return std::abs(a.red() - b.red()) <= tolerance &&
+           std::abs(a.green() - b.green()) <= tolerance &&
+           std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+::testing::AssertionResult looksLike(QColor actual, QColor expected, int tolerance = 2)
+{
+    if (near(actual, expected, tolerance))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "shows " << shown(actual) << " where " << shown(expected) << " was expected";
+}
+
+int pixelsNear(const QImage& image, QColor colour, int tolerance = 1)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            count += near(image.pixelColor(x, y), colour, tolerance);
+    }
+    return count;
+}
+
+// Says how many pixels and where the first few are, with their colours.
+::testing::AssertionResult noPixelNear(const QImage& image, QColor colour, int tolerance = 1)
+{
+    int count = 0;
+    std::string where;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (!near(pixel, colour, tolerance))
+                continue;
+            if (++count <= 5)
+                where += " " + shown(pixel) + " at " + std::to_string(x) + ", " + std::to_string(y);
+        }
+    }
+    if (count == 0)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << count << " pixels like " << shown(colour) << ":" << where;
+}
+
+// The first place where the picture's corner block shows at its own size (the field covers
+// all of it but a strip along the top and the left): the window's top-left corner on the
+// screen.
+std::optional<QPoint> findWindow(const QImage& screen)
+{
+    const QColor marker = blended(kPictureCorner);
+    const auto is = [&](int x, int y) {
+        return screen.valid(x, y) && near(screen.pixelColor(x, y), marker);
+    };
+    for (int y = 0; y < screen.height(); ++y) {
+        for (int x = 0; x < screen.width(); ++x) {
+            if (is(x, y) && !is(x - 1, y) && !is(x, y - 1) && is(x + 29, y) && is(x, y + 19) &&
+                is(x + 7, y + 7) && !is(x + 30, y) && !is(x, y + 20))
+                return QPoint(x, y);
+        }
+    }
+    return std::nullopt;
+}
+
+// The bounding box of the largest patch of exactly the window colour that is not a frame of
+// the main window's width: an opaque box draws its face in it, unblended.
+std::optional<QRect> findOpaqueBox(const QImage& screen)
+{
+    const int width = screen.width();
+    const int mainFrameWidth = kWindowSize.width() + kDecoration.left() + kDecoration.right();
+    std::vector<char> seen(static_cast<std::size_t>(width) * screen.height(), 0);
+    const auto isFace = [&](int x, int y) {
+        return (screen.pixel(x, y) & 0xFFFFFF) == (kSurface.rgb() & 0xFFFFFF);
+    };
+    std::optional<QRect> best;
+    int bestArea = 0;
+    std::vector<QPoint> todo;
+    for (int y0 = 0; y0 < screen.height(); ++y0) {
+        for (int x0 = 0; x0 < width; ++x0) {
+            if (seen[y0 * width + x0] || !isFace(x0, y0))
+                continue;
+            QRect bounds(x0, y0, 1, 1);
+            int area = 0;
+            todo.assign(1, QPoint(x0, y0));
+            seen[y0 * width + x0] = 1;
+            while (!todo.empty()) {
+                const QPoint p = todo.back();
+                todo.pop_back();
+                ++area;
+                bounds |= QRect(p, QSize(1, 1));
+                for (const QPoint next :
+                     {p + QPoint(1, 0), p - QPoint(1, 0), p + QPoint(0, 1), p - QPoint(0, 1)}) {
+                    if (!screen.valid(next) || seen[next.y() * width + next.x()] ||
+                        !isFace(next.x(), next.y()))
+                        continue;
+                    seen[next.y() * width + next.x()] = 1;
+                    todo.push_back(next);
+                }
+            }
+            if (area > bestArea && bounds.width() != mainFrameWidth && bounds.height() > 60) {
+                bestArea = area;
+                best = bounds;
+            }
+        }
+    }
+    return best;
+}
+
+// What WAYLAND_DEBUG=1 logs of the input region: the last one a surface was given, and
+// whether a commit of that surface has put it in force since.
+struct LoggedRegion
+{
+    bool given = false;
+    bool committed = false;
+    QRegion region;
+};
+
+LoggedRegion loggedInputRegion(const std::filesystem::path& log)
+{
+    std::ifstream in(log);
+    std::map<unsigned, QRegion> regions;
+    LoggedRegion result;
+    unsigned surface = 0;
+    for (std::string line; std::getline(in, line);) {
+        const auto at = line.find("-> ");
+        if (at == std::string::npos)
+            continue;
+        const char* request = line.c_str() + at + 3;
+        unsigned id = 0, target = 0;
+        int x = 0, y = 0, w = 0, h = 0;
+        if (std::sscanf(request, "wl_compositor@%*u.create_region(new id wl_region@%u)", &id) ==
+            1) {
+            regions[id] = QRegion();
+        } else if (std::sscanf(request, "wl_region@%u.add(%d, %d, %d, %d)", &id, &x, &y, &w, &h) ==
+                   5) {
+            regions[id] += QRect(x, y, w, h);
+        } else if (std::sscanf(request, "wl_region@%u.subtract(%d, %d, %d, %d)", &id, &x, &y, &w,
+                               &h) == 5) {
+            regions[id] -= QRect(x, y, w, h);
+        } else if (std::sscanf(request, "wl_surface@%u.set_input_region(wl_region@%u)", &id,
+                               &target) == 2) {
+            result = {true, false, regions[target]};
+            surface = id;
+        } else if (std::sscanf(request, "wl_surface@%u.commit()", &id) == 1 && id == surface) {
+            result.committed = true;
+        }
+    }
+    return result;
+}
+
+// Weston with its X11 backend in a private Xvfb, and the click recorder covering its output,
+// for the whole test program: they take seconds to start, and every test needs them.
+class WestonDesktop : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        folder_ = std::filesystem::temp_directory_path() /
+                  ("viralon-wayland-" + std::to_string(::getpid()));
+        std::filesystem::remove_all(folder_);
+        std::filesystem::create_directories(folder_ / "shots");
+        failure_ = start();
+    }
+
+    void TearDown() override
+    {
+        recorder_.reset();
+        weston_.reset();
+        xserver_.reset();
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
+
+    const std::string& failure() const { return failure_; }
+
+    QImage screenshot() const
+    {
+        const std::filesystem::path shots = folder_ / "shots";
+        runProcess({"sh", "-c", "cd \"$1\" && exec weston-screenshooter", "sh", shots.string()});
+        QImage image;
+        for (const auto& entry : std::filesystem::directory_iterator(shots)) {
+            image.load(QString::fromStdString(entry.path().string()));
+            std::filesystem::remove(entry.path());
+        }
+        return image;
+    }
+
+    // How many presses the window behind has received at a point of the screen.
+    int clicksBehindAt(QPoint at) const
+    {
+        std::ifstream log(folder_ / "clicks.log");
+        const std::string wanted = "click " + std::to_string(at.x()) + " " + std::to_string(at.y());
+        int count = 0;
+        for (std::string line; std::getline(log, line);)
+            count += line == wanted;
+        return count;
+    }
+
+private:
+    std::string start()
+    {
+        xserver_ = std::make_unique<XServer>();
+        if (xserver_->display().empty())
+            return xserver_->failure();
+        ::setenv("DISPLAY", xserver_->display().c_str(), 1);
+        const std::filesystem::path runtime = folder_ / "runtime";
+        std::filesystem::create_directory(runtime);
+        std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+        // No panel, no lock screen, no on-screen keyboard popping up over the window when the
+        // field takes the focus, and no fading: the window of the test before, fading out,
+        // could be taken for this test's.
+        std::ofstream(folder_ / "weston.ini")
+            << "[core]\nidle-time=0\n"
+            << "[shell]\npanel-position=none\nlocking=false\nanimation=none\n"
+            << "close-animation=none\nstartup-animation=none\nfocus-animation=none\n"
+            << "[input-method]\npath=\n";
+        const std::string socket = "wayland-viralon-test";
+        weston_ = std::make_unique<BackgroundProcess>(
+            std::vector<std::string>{
+                "env", "-u", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR=" + runtime.string(), "weston",
+                "--backend=x11-backend.so", "--use-pixman", "--width=1024", "--height=768",
+                "--socket=" + socket, "--debug", "--idle-time=0",
+                "--config=" + (folder_ / "weston.ini").string()},
+            (folder_ / "weston.log").string());
+        const auto listening = [&] { return std::filesystem::exists(runtime / socket); };
+        if (!eventually([&] { return listening() || !weston_->running(); },
+                        std::chrono::seconds(20)) ||
+            !listening())
+            return "Weston did not start (CI installs the weston package, with its X11 backend "
+                   "x11-backend.so); its log:\n" +
+                   readAll(folder_ / "weston.log");
+        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        ::setenv("WAYLAND_DISPLAY", socket.c_str(), 1);
+        ::unsetenv("QT_QPA_PLATFORM");
+        park();
+
+        recorder_ = std::make_unique<BackgroundProcess>(
+            std::vector<std::string>{"env", "-u", "DISPLAY", "VIRALON_RECORDER_PLATFORM=wayland",
+                                     kRecorder, kBehind.name().toStdString()},
+            (folder_ / "clicks.log").string());
+        if (!eventually([&] {
+                const QImage shot = screenshot();
+                return !shot.isNull() && shot.pixelColor(5, 5) == kBehind &&
+                       shot.pixelColor(512, 384) == kBehind;
+            }))
+            return "the click recorder does not cover Weston's screen, or weston-screenshooter "
+                   "took no screenshot; the recorder's log:\n" +
+                   readAll(folder_ / "clicks.log") + "\nWeston's log:\n" +
+                   readAll(folder_ / "weston.log");
+        return {};
+    }
+
+    static void park()
+    {
+        runProcess({"xdotool", "mousemove", std::to_string(kOutside.x()),
+                    std::to_string(kOutside.y()), "mousemove", std::to_string(kParked.x()),
+                    std::to_string(kParked.y())});
+    }
+
+    std::filesystem::path folder_;
+    std::string failure_;
+    std::unique_ptr<XServer> xserver_;
+    std::unique_ptr<BackgroundProcess> weston_;
+    std::unique_ptr<BackgroundProcess> recorder_;
+};
+
+WestonDesktop* const gDesktop =
+    static_cast<WestonDesktop*>(::testing::AddGlobalTestEnvironment(new WestonDesktop));
+
+class WaylandWindow : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(gDesktop->failure().empty()) << gDesktop->failure(); }
+
+    void TearDown() override
+    {
+        program_.reset();
+        if (HasFailure() && !lastScreen_.isNull())
+            std::cout << "The last screenshot is " << kept(lastScreen_) << "\n";
+    }
+
+    // What the compositor shows now; the last one is kept when the test fails.
+    QImage screenshot() const
+    {
+        lastScreen_ = gDesktop->screenshot();
+        return lastScreen_;
+    }
+
+    // 300 x 47 in a light colour, with a block of another in its top-left corner and a black
+    // block below the field.
+    void writePicture()
+    {
+        const QByteArray file =
+            bitmapFile(kPictureSize.width(), kPictureSize.height(), [](int x, int y) {
+                if (x < 30 && y < 20)
+                    return kPictureCorner;
+                return kPictureBlackBlock.contains(x, y) ? kBlack : kPictureBody;
+            });
+        std::ofstream(folder_.path() / "Prezent.bmp", std::ios::binary)
+            .write(file.constData(), file.size());
+    }
+
+    // Starts the program natively on Wayland in a folder of its own and, with the picture,
+    // waits until the window shows with its input region in force.
+    void startProgram(bool withPicture = true)
+    {
+        if (withPicture)
+            writePicture();
+        program_ = std::make_unique<BackgroundProcess>(
+            std::vector<std::string>{"env", "-u", "DISPLAY", "QT_QPA_PLATFORM=wayland",
+                                     "WAYLAND_DEBUG=1", kProgram},
+            log().string(), folder_.path().string());
+        if (!withPicture)
+            return;
+        std::optional<QPoint> found;
+        ASSERT_TRUE(eventually([&] { return (found = findWindow(screenshot())).has_value(); }))
+            << "the window did not appear; it said:\n"
+            << programSaid();
+        origin_ = *found;
+        ASSERT_TRUE(regionInForce());
+    }
+
+    std::filesystem::path log() const { return folder_.path() / "viralon.log"; }
+
+    // A screenshot kept for a failure's message, outside the test's folder, which goes.
+    static std::string kept(const QImage& screen)
+    {
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(name.begin(), name.end(), '/', '-');
+        const std::filesystem::path file =
+            std::filesystem::temp_directory_path() / ("viralon-wayland-" + name + ".png");
+        screen.save(QString::fromStdString(file.string()));
+        return file.string();
+    }
+
+    // The program's own lines, without the protocol's.
+    std::string programSaid() const
+    {
+        std::ifstream in(log());
+        std::string said;
+        for (std::string line; std::getline(in, line);) {
+            if (!line.starts_with("[") && !line.starts_with(" "))
+                said += line + "\n";
+        }
+        return said;
+    }
+
+    bool regionInForce() const
+    {
+        return eventually([&] {
+            const LoggedRegion logged = loggedInputRegion(log());
+            return logged.given && logged.committed;
+        });
+    }
+
+    QImage windowArea() const { return screenshot().copy(QRect(origin_, kWindowSize)); }
+
+    bool onTop() const { return findWindow(screenshot()) == origin_; }
+
+    void click(QPoint at, const std::vector<std::string>& clicking = {"click", "1"}) const
+    {
+        const QPoint screen = origin_ + at;
+        std::vector<std::string> xdotool{"xdotool",
+                                         "mousemove",
+                                         std::to_string(kOutside.x()),
+                                         std::to_string(kOutside.y()),
+                                         "mousemove",
+                                         std::to_string(screen.x()),
+                                         std::to_string(screen.y())};
+        xdotool.insert(xdotool.end(), clicking.begin(), clicking.end());
+        xdotool.insert(xdotool.end(),
+                       {"mousemove", std::to_string(kParked.x()), std::to_string(kParked.y())});
+        runProcess(xdotool);
+    }
+
+    // A point of the screen that only the window behind covers.
+    QPoint besideTheWindow() const
+    {
+        const QRect frame = QRect(origin_, kWindowSize).marginsAdded(kDecoration + 10);
+        for (const QPoint corner : {QPoint(5, 5), QPoint(1000, 5), QPoint(5, 740)}) {
+            if (!frame.contains(corner))
+                return corner;
+        }
+        return QPoint(1000, 740);
+    }
+
+    // Whether a click at `at` reaches the window behind. Weston takes the clicks in order, so
+    // once a later click beside the window has been recorded, this one would have been too.
+    // That later click raises the window behind; ours is brought back on top (Weston's
+    // super+Tab) before this returns.
+    bool clickGoesThrough(QPoint at)
+    {
+        const QPoint screen = origin_ + at;
+        const QPoint beside = besideTheWindow();
+        const int before = gDesktop->clicksBehindAt(screen);
+        const int besideBefore = gDesktop->clicksBehindAt(beside);
+        click(at);
+        click(beside - origin_);
+        EXPECT_TRUE(eventually([&] { return gDesktop->clicksBehindAt(beside) > besideBefore; }))
+            << "the window behind took no click";
+        const bool through = gDesktop->clicksBehindAt(screen) > before;
+        EXPECT_TRUE(bringBack()) << "the window did not come back on top";
+        return through;
+    }
+
+    bool bringBack() const
+    {
+        if (onTop())
+            return true;
+        runProcess({"xdotool", "key", "super+Tab"});
+        return eventually([&] { return onTop(); }, std::chrono::seconds(5));
+    }
+
+    ScratchFolder folder_{"viralon-wayland"};
+    mutable QImage lastScreen_;
+    std::unique_ptr<BackgroundProcess> program_;
+    QPoint origin_;
+};
+
+// The window behind shows through the black bar and the picture's black pixels; the rest is
+// drawn at 240/255 over it: the picture at the window's corner, and the window's own surface
+// beside it.
+TEST_F(WaylandWindow, whatTheScreenShows)
+{
+    ASSERT_NO_FATAL_FAILURE(startProgram());
+    const QImage screen = screenshot();
+    const QImage shot = screen.copy(QRect(origin_, kWindowSize));
+    EXPECT_EQ(shot.pixelColor(kBar), kBehind) << "the window behind, through the bar";
+    EXPECT_EQ(shot.pixelColor(kPictureBlack), kBehind) << "the window behind, through the picture";
+    EXPECT_TRUE(looksLike(shot.pixelColor(kPictureBelowTheField), blended(kPictureBody)));
+    EXPECT_TRUE(looksLike(shot.pixelColor(kSurfaceBesideThePicture), blended(kSurface)))
+        << "the window's own surface beside the picture";
+
+    // The corner block is where it was found, at the window's corner: the decorations are
+    // just outside it, neither the picture nor the window behind.
+    for (const QPoint outside : {origin_ + QPoint(-1, 5), origin_ + QPoint(5, -1)}) {
+        SCOPED_TRACE("x " + std::to_string(outside.x()) + ", y " + std::to_string(outside.y()));
+        const QColor colour = screen.pixelColor(outside);
+        EXPECT_FALSE(near(colour, blended(kPictureCorner), 8)) << shown(colour);
+        EXPECT_FALSE(near(colour, blended(kPictureBody), 8)) << shown(colour);
+        EXPECT_NE(colour, kBehind);
+    }
+}
+
+struct ClickCase
+{
+    const char* name;
+    QPoint at;
+    bool goesBehind;
+};
+
+void PrintTo(const ClickCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class WaylandClicks : public WaylandWindow, public ::testing::WithParamInterface<ClickCase>
+{
+};
+
+// Clicks in the cut-out reach the window behind; clicks on what the window shows do not.
+TEST_P(WaylandClicks, reachTheWindowUnderThePointer)
+{
+    ASSERT_NO_FATAL_FAILURE(startProgram());
+    EXPECT_EQ(clickGoesThrough(GetParam().at), GetParam().goesBehind);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Points, WaylandClicks,
+    ::testing::Values(ClickCase{"theBlackBar", kBar, true},
+                      ClickCase{"thePicturesBlackPixels", kPictureBlack, true},
+                      ClickCase{"aButton", kCopySelection, false},
+                      ClickCase{"theField", kField, false},
+                      ClickCase{"theSurfaceBesideThePicture", kSurfaceBesideThePicture, false}),
+    [](const ::testing::TestParamInfo<ClickCase>& info) { return info.param.name; });
+
+// A click on the window's surface switches the key to grey: the bar shows, black at 240/255,
+// and takes clicks; another switches back.
+TEST_F(WaylandWindow, aClickOnTheSurfaceSwitchesToTheGreyKeyAndBack)
+{
+    ASSERT_NO_FATAL_FAILURE(startProgram());
+    click(kWindowSurface);
+    QImage shot;
+    ASSERT_TRUE(eventually([&] {
+        shot = windowArea();
+        return near(shot.pixelColor(kBar), blended(kBlack));
+    })) << "with the grey key the bar does not show black: "
+        << shown(shot.pixelColor(kBar));
+    // Only grey itself gives this blend: its neighbours lose or gain a unit in the window's
+    // premultiplication.
+    EXPECT_TRUE(noPixelNear(shot, blended(kGrey), 0)) << "grey pixels left with the grey key";
+    ASSERT_TRUE(regionInForce());
+    EXPECT_FALSE(clickGoesThrough(kBar)) << "the bar shows but clicks go behind it";
+
+    click(kWindowSurface);
+    ASSERT_TRUE(eventually([&] { return windowArea().pixelColor(kBar) == kBehind; }))
+        << "back to the black key, the bar is not cut out";
+    ASSERT_TRUE(regionInForce());
+    EXPECT_TRUE(clickGoesThrough(kBar));
+}
+
+TEST_F(WaylandWindow, aDoubleClickSwitchesOnce)
+{
+    ASSERT_NO_FATAL_FAILURE(startProgram());
+    click(kWindowSurface, {"click", "--repeat", "2", "--delay", "40", "1"});
+    ASSERT_TRUE(eventually([&] { return near(windowArea().pixelColor(kBar), blended(kBlack)); }))
+        << "the key did not switch to grey";
+    ASSERT_TRUE(regionInForce());
+    EXPECT_FALSE(clickGoesThrough(kBar)) << "the double click switched back to black";
+}
+
+// The region the program gives the compositor for clicks is the one the eye sees: every
+// pixel of the window takes clicks exactly where it is not cut out, and the decorations all
+// around take them too.
+TEST_F(WaylandWindow, theInputRegionIsWhatTheScreenShows)
+{
+    ASSERT_NO_FATAL_FAILURE(startProgram());
+    const QImage shot = windowArea();
+    const QRegion region = loggedInputRegion(log()).region;
+    const QPoint shift(kDecoration.left(), kDecoration.top());
+    const QRect frame(QPoint(0, 0), kWindowSize.grownBy(kDecoration));
+
+    EXPECT_EQ(shown(region.boundingRect()), shown(frame));
+    EXPECT_TRUE(region.contains(QRect(8, 8, 697, 27).translated(shift))) << "the field";
+    EXPECT_FALSE(region.contains(kBar + shift)) << "the bar";
+    const QRegion decorationsLeftOut = QRegion(frame) - QRect(shift, kWindowSize) - region;
+    EXPECT_TRUE(decorationsLeftOut.isEmpty())
+        << "decorations that take no clicks, within " << shown(decorationsLeftOut.boundingRect());
+
+    int wrong = 0;
+    std::string first;
+    for (int y = 0; y < kWindowSize.height(); ++y) {
+        for (int x = 0; x < kWindowSize.width(); ++x) {
+            const bool cutOut = shot.pixelColor(x, y) == kBehind;
+            if (region.contains(QPoint(x, y) + shift) != cutOut)
+                continue;
+            if (wrong++ == 0)
+                first = std::to_string(x) + ", " + std::to_string(y) +
+                        (cutOut ? " (cut out, takes clicks)" : " (shown, takes no clicks)");
+        }
+    }
+    EXPECT_EQ(wrong, 0) << "pixels where the region and the screen disagree, the first at "
+                        << first;
+}
+
+// Without "Prezent.bmp" the program reports it in a box of its own, which is not translucent:
+// its face is the window colour itself, not blended with what is behind it.
+TEST_F(WaylandWindow, theErrorBoxIsOpaque)
+{
+    ASSERT_NO_FATAL_FAILURE(startProgram(false));
+    ASSERT_TRUE(eventually([&] {
+        return readAll(log()).find(".set_title(\"ВИРАЛОН\")") != std::string::npos;
+    })) << "no error box; the program said:\n"
+        << programSaid();
+    std::optional<QRect> box;
+    QImage screen;
+    ASSERT_TRUE(eventually([&] {
+        screen = screenshot();
+        return (box = findOpaqueBox(screen)).has_value();
+    })) << "no opaque box on the screen";
+    SCOPED_TRACE("the box: " + shown(*box));
+    const QImage face = screen.copy(box->marginsRemoved(kDecoration));
+    EXPECT_GT(pixelsNear(face, kSurface, 0), face.width() * face.height() / 2)
+        << "the box's face is not the window colour";
+    EXPECT_TRUE(noPixelNear(face, blended(kSurface))) << "the box's face is blended";
+    EXPECT_TRUE(noPixelNear(face, kBehind, 0)) << "the box is cut out";
+}
+
+// The decorations Qt draws offer a maximise button, though the window has a fixed size:
+// a click on it leaves the window where it was, as it was, and the program running.
+TEST_F(WaylandWindow, theMaximiseButtonLeavesTheWindowAsItIs)
+{
+    ASSERT_NO_FATAL_FAILURE(startProgram());
+    click(kMaximiseButton);
+    // Weston takes clicks in order: once the next one has switched the key, the program has
+    // had the first one's outcome too.
+    click(kWindowSurface);
+    bool ended = false;
+    EXPECT_TRUE(eventually([&] {
+        ended = !program_->running();
+        return ended || (onTop() && near(windowArea().pixelColor(kBar), blended(kBlack)));
+    }));
+    EXPECT_FALSE(ended) << "the program ended; it said:\n" << programSaid();
+}
+
+// Another program puts text on the Wayland clipboard; paste, convert and copy all give it
+// back converted, to another program.
+TEST_F(WaylandWindow, theCommandsWorkThroughTheWaylandClipboard)
+{
+    const auto clipboard = [] {
+        return runProcess({"timeout", "5", "wl-paste", "--no-newline"}).out;
+    };
+    ASSERT_NO_FATAL_FAILURE(startProgram());
+    const BackgroundProcess copy({"wl-copy", "--foreground", "Привет, мир!"},
+                                 (folder_.path() / "wl-copy.log").string());
+    ASSERT_TRUE(eventually([&] { return clipboard() == "Привет, мир!"; }))
+        << "wl-copy does not serve the clipboard (CI installs the wl-clipboard package): "
+        << readAll(folder_.path() / "wl-copy.log");
+    ASSERT_TRUE(bringBack());
+    click(kPaste);
+    click(kToLatin);
+    click(kCopyAll);
+    std::string text;
+    EXPECT_TRUE(eventually([&] { return (text = clipboard()) == "Privet, mir!"; }))
+        << "clipboard: " << text;
+}
+
+} // namespace
