@@ -4,6 +4,7 @@
 // WAYLAND_DEBUG=1 shows the input region the program asks for.
 
 #include "BitmapFiles.h"
+#include "Eventually.h"
 #include "Process.h"
 #include "ScratchFolder.h"
 #include "XServer.h"
@@ -26,6 +27,7 @@
 #include <unistd.h>
 
 using viralon::testing::BackgroundProcess;
+using viralon::testing::eventually;
 using viralon::testing::runProcess;
 
 namespace {
@@ -70,19 +72,6 @@ constexpr QPoint kWindowSurface(3, 40);
 // The maximise button of Qt's decoration, 40 pixels from the frame's right edge.
 const QPoint kMaximiseButton(kWindowSize.width() + kDecoration.right() - 40,
                              -kDecoration.top() + 15);
-
-// Polls until `check` holds or some seconds have passed.
-template <typename Check>
-bool eventually(Check check, std::chrono::milliseconds patience = std::chrono::seconds(10))
-{
-    const auto deadline = std::chrono::steady_clock::now() + patience;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (check())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return check();
-}
 
 std::string readAll(const std::filesystem::path& file)
 {
