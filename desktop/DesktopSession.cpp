@@ -41,8 +41,9 @@ ActionOutcome convertClipboardInstead(SelectionAction action, const std::string&
     const QString text = clipboard->text(QClipboard::Clipboard);
     if (text.isEmpty())
         return {false, QStringLiteral("this desktop lets no program read another program's "
-                                      "selection, and the clipboard holds no text: copy the "
-                                      "text first")};
+                                      "selection, and gave Viralon no text from the clipboard "
+                                      "(Wayland gives it only to the window in front): use "
+                                      "the window")};
     clipboard->setText(convertText(action, text, scheme), QClipboard::Clipboard);
     return {true, QStringLiteral("this desktop lets no program change another program's "
                                  "selection: the clipboard's text is converted, paste it")};
