@@ -86,7 +86,17 @@ ClipboardSnapshot ClipboardSnapshot::deserialize(const QByteArray& bytes)
     in >> version;
     if (version != kSerialVersion)
         return snapshot;
-    in >> snapshot.hadOwner_ >> snapshot.image_ >> snapshot.formats_;
+    in >> snapshot.hadOwner_ >> snapshot.image_;
+    // The formats one by one: a damaged count would otherwise reserve room for billions.
+    quint32 count = 0;
+    in >> count;
+    if (count > static_cast<quint32>(bytes.size()))
+        return {};
+    for (quint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
+        QPair<QString, QByteArray> format;
+        in >> format.first >> format.second;
+        snapshot.formats_.append(format);
+    }
     if (in.status() != QDataStream::Ok)
         return {};
     return snapshot;
