@@ -2,36 +2,16 @@
 
 #include "KeyedTranslucency.h"
 
-#include <QEvent>
 #include <QTransform>
 #include <QWidget>
 #include <QWindow>
 
-namespace {
-
-// Qt's own decorations offer to maximise even a window of fixed size, and the compositor then
-// wants a surface of the whole screen, which a window of fixed size cannot give: the connection
-// would end in a protocol error. The window may take that size for the moment, and goes back.
-class StaysUnmaximised : public QObject
-{
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        auto* window = static_cast<QWidget*>(watched);
-        if (event->type() == QEvent::WindowStateChange && window->isMaximized())
-            window->setWindowState(window->windowState() & ~Qt::WindowMaximized);
-        return false;
-    }
-};
-
-} // namespace
-
 void WaylandWindowShape::prepare(QWidget& window)
 {
-    window.installEventFilter(new StaysUnmaximised(&window));
+    // Qt's own decorations offer to maximise even a window of fixed size, and the compositor
+    // then wants a surface of the whole screen, which a window of fixed size cannot give: the
+    // connection would end in a protocol error. Maximised, the window keeps its content where it
+    // is on a bigger surface.
     window.setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     // Only a surface that is translucent from its first frame can show what is behind it.
     window.setAttribute(Qt::WA_TranslucentBackground);

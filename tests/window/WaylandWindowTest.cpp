@@ -670,19 +670,37 @@ TEST_F(WaylandWindow, theErrorBoxIsOpaque)
     EXPECT_TRUE(noPixelNear(face, kBehind, 0)) << "the box is cut out";
 }
 
-// The decorations Qt draws offer a maximise button, though the window has a fixed size:
-// a click on it leaves the window where it was, as it was, and the program running.
-TEST_F(WaylandWindow, theMaximiseButtonLeavesTheWindowAsItIs)
+// The decorations Qt draws offer a maximise button, though the window has a fixed size: a
+// click on it leaves the program running and the window working (its surface switches the key).
+TEST_F(WaylandWindow, theMaximiseButtonLeavesTheWindowWorking)
 {
     ASSERT_NO_FATAL_FAILURE(startProgram());
     click(kMaximiseButton);
+    // Maximised, the window keeps its content at the top-left corner of a bigger surface:
+    // found at one place in three screenshots running.
+    std::optional<QPoint> found;
+    int sameInARow = 0;
+    ASSERT_TRUE(eventually([&] {
+        if (!program_->running())
+            return true;
+        const std::optional<QPoint> now = findWindow(screenshot());
+        sameInARow = now && now == found ? sameInARow + 1 : 0;
+        found = now;
+        return sameInARow >= 3;
+    })) << "the window was not found again";
+    ASSERT_TRUE(program_->running()) << "the program ended; it said:\n" << programSaid();
+    origin_ = *found;
     // Weston takes clicks in order: once the next one has switched the key, the program has
     // had the first one's outcome too.
     click(kWindowSurface);
     bool ended = false;
     EXPECT_TRUE(eventually([&] {
         ended = !program_->running();
-        return ended || (onTop() && near(windowArea().pixelColor(kBar), blended(kBlack)));
+        if (ended)
+            return true;
+        const QImage screen = screenshot();
+        const std::optional<QPoint> at = findWindow(screen);
+        return at && near(screen.pixelColor(*at + kBar), blended(kBlack));
     }));
     EXPECT_FALSE(ended) << "the program ended; it said:\n" << programSaid();
 }
