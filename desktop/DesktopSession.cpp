@@ -23,11 +23,6 @@ namespace {
 // the user was in before the action looks for it.
 constexpr auto kAfterMenu = 300ms;
 
-QString answerLine(const ActionOutcome& outcome)
-{
-    return (outcome.done ? QStringLiteral("0 ") : QStringLiteral("1 ")) + outcome.message;
-}
-
 void warn(const QString& message)
 {
     std::fprintf(stderr, "viralon: %s\n", qPrintable(message));
@@ -205,7 +200,7 @@ void DesktopSession::answer(const QString& request, const InstanceServer::Answer
     }
     const QString scheme = words.size() == 3 ? words[2] : settings_.scheme;
     runAction(*action, scheme,
-              [reply](const ActionOutcome& outcome) { reply(answerLine(outcome)); });
+              [reply](const ActionOutcome& outcome) { reply(outcome.answerLine()); });
 }
 
 // Says it briefly: in the tray's bubble where there is a tray, else on standard error.

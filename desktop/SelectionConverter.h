@@ -18,6 +18,12 @@ struct ActionOutcome
 {
     bool done = false;
     QString message;
+
+    // As one line of the running instance's answers: "0 message" or "1 message".
+    QString answerLine() const
+    {
+        return (done ? QStringLiteral("0 ") : QStringLiteral("1 ")) + message;
+    }
 };
 
 // Converts the selection of the focused application in place, one action at a time: waits for

@@ -21,6 +21,8 @@ void KeyedTranslucency::draw(QPainter* painter)
     QPoint offset;
     const QPixmap source = sourcePixmap(Qt::DeviceCoordinates, &offset, NoPad);
     QImage image = source.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    // Taken before the pixels change: what is painted is opaque, so its colour is exact here.
+    const QRegion kept = WindowShape::visibleRegion(image, key_);
     const QRgb key = key_.rgb & 0xFFFFFF;
     for (int y = 0; y < image.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
@@ -40,7 +42,6 @@ void KeyedTranslucency::draw(QPainter* painter)
     painter->drawImage(offset, image);
     painter->restore();
 
-    const QRegion kept = WindowShape::visibleRegion(source.toImage(), key_);
     if (kept != kept_) {
         kept_ = kept;
         emit keptRegionChanged(kept);

@@ -71,8 +71,7 @@ int convertSelection(const StartOptions& options)
     const std::string scheme =
         options.scheme.empty() ? loaded.settings.scheme.toStdString() : options.scheme;
     const ActionOutcome outcome = convertHere(*actionNamed(options.action), scheme);
-    return reportOutcome((outcome.done ? QStringLiteral("0 ") : QStringLiteral("1 ")) +
-                         outcome.message);
+    return reportOutcome(outcome.answerLine());
 }
 
 int runProgram(bool background)
