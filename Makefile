@@ -19,7 +19,7 @@ build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
 run: build
-	$(BUILD_DIR)/window/viralon
+	$(BUILD_DIR)/app/viralon
 
 demo: build
 	@bash scripts/demo $(BUILD_DIR)
@@ -39,7 +39,10 @@ test: build
 	cd $(SANITIZE_DIR) && LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
 	    ctest --output-on-failure -j $(JOBS)
 
-bench: build
+# The benchmarks need Google Benchmark; the build turns them on only here.
+bench: configure
+	cmake -S . -B $(BUILD_DIR) -DVIRALON_BUILD_BENCHMARKS=ON
+	cmake --build $(BUILD_DIR) -j $(JOBS)
 	@bash bench/run $(BUILD_DIR)
 	@bash bench/throughput $(BUILD_DIR)
 	@bash bench/window $(BUILD_DIR)

@@ -3,9 +3,9 @@
 // Prints the ratios at the end.
 // Usage: conversion_bench CORPUS [benchmark flags]
 
-#include "ConversionPass.h"
-#include "StringTextField.h"
-#include "Utf8.h"
+#include "conversion/ConversionPass.h"
+#include "conversion/StringTextField.h"
+#include "conversion/Utf8.h"
 
 #include <benchmark/benchmark.h>
 #include <iconv.h>

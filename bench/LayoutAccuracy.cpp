@@ -3,14 +3,14 @@
 // The texts are held-out Russian and English (UTF-8); the forms, every word form of each
 // language, one a line, for the two baselines fix-layout is measured against. RETYPED_OUT gets
 // the texts as re-typed, for the throughput run.
-#include "LayoutRepair.h"
-#include "LookalikeRepair.h"
-#include "accuracy/Baselines.h"
-#include "accuracy/Keyboard.h"
-#include "accuracy/Lexicon.h"
-#include "accuracy/Score.h"
-#include "accuracy/Text.h"
-#include "accuracy/Untouchable.h"
+#include "bench/accuracy/Baselines.h"
+#include "bench/accuracy/Keyboard.h"
+#include "bench/accuracy/Lexicon.h"
+#include "bench/accuracy/Score.h"
+#include "bench/accuracy/Text.h"
+#include "bench/accuracy/Untouchable.h"
+#include "conversion/repair/LayoutRepair.h"
+#include "conversion/repair/LookalikeRepair.h"
 
 #include <array>
 #include <cstdint>

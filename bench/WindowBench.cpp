@@ -3,9 +3,9 @@
 //   window_bench conversion FILE  time a conversion of a 100,000-character field against one
 //                                 setText of the converted text
 //   window_bench bitmap FILE W H  write a W x H 24-bit Windows bitmap of a colour gradient
-#include "Application.h"
-#include "MainWindow.h"
-#include "SelectingLineEdit.h"
+#include "window/Application.h"
+#include "window/MainWindow.h"
+#include "window/SelectingLineEdit.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -1,8 +1,9 @@
-#include "Arguments.h"
+#include "cli/Arguments.h"
 
-#include "RuleSets.h"
-#include "SchemeFile.h"
-#include "Schemes.h"
+#include "app/Version.h"
+#include "conversion/rules/RuleSets.h"
+#include "conversion/schemes/SchemeFile.h"
+#include "conversion/schemes/Schemes.h"
 
 #include <algorithm>
 #include <cctype>
@@ -360,7 +361,7 @@ not be written, 2 if the command line was wrong or a scheme file could not be us
 
 std::string versionText()
 {
-    return "viralon-convert " VIRALON_VERSION "\n";
+    return std::string("viralon-convert ") + kViralonVersion + "\n";
 }
 
 } // namespace viralon::cli

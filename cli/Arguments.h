@@ -1,7 +1,7 @@
 #pragma once
 
-#include "RuleSet.h"
-#include "Scheme.h"
+#include "conversion/rules/RuleSet.h"
+#include "conversion/schemes/Scheme.h"
 
 #include <memory>
 #include <stdexcept>

@@ -1,8 +1,8 @@
-#include "Run.h"
+#include "cli/Run.h"
 
-#include "Arguments.h"
-#include "Schemes.h"
-#include "StreamFilter.h"
+#include "cli/Arguments.h"
+#include "cli/StreamFilter.h"
+#include "conversion/schemes/Schemes.h"
 
 #include <cerrno>
 #include <csignal>

@@ -1,13 +1,13 @@
-#include "StreamFilter.h"
+#include "cli/StreamFilter.h"
 
-#include "Cp1251.h"
-#include "Cp1251Converter.h"
-#include "Letters.h"
-#include "StreamConverter.h"
+#include "conversion/Cp1251.h"
+#include "conversion/Cp1251Converter.h"
+#include "conversion/Letters.h"
+#include "conversion/StreamConverter.h"
 
-#include "Kernels.h"
-#include "LayoutRepair.h"
-#include "LookalikeRepair.h"
+#include "conversion/Kernels.h"
+#include "conversion/repair/LayoutRepair.h"
+#include "conversion/repair/LookalikeRepair.h"
 
 #include <cerrno>
 #include <memory>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Arguments.h"
-#include "RuleSet.h"
+#include "cli/Arguments.h"
+#include "conversion/rules/RuleSet.h"
 
 #include <optional>
 #include <string>

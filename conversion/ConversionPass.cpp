@@ -1,7 +1,7 @@
-#include "ConversionPass.h"
+#include "conversion/ConversionPass.h"
 
-#include "Engine.h"
-#include "Utf8.h"
+#include "conversion/Engine.h"
+#include "conversion/Utf8.h"
 
 #include <limits>
 #include <memory>

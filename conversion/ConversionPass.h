@@ -3,12 +3,12 @@
 // The conversion library: one pass that runs a rule set over a text field, the three rule
 // sets, a converter for texts that arrive in pieces, and the Windows-1251 codec.
 
-#include "Colour.h"
-#include "ConversionState.h"
-#include "RuleSet.h"
-#include "RuleSets.h"
-#include "StreamConverter.h"
-#include "TextField.h"
+#include "conversion/Colour.h"
+#include "conversion/ConversionState.h"
+#include "conversion/StreamConverter.h"
+#include "conversion/TextField.h"
+#include "conversion/rules/RuleSet.h"
+#include "conversion/rules/RuleSets.h"
 
 #include <string>
 #include <string_view>

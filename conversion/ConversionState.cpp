@@ -1,4 +1,4 @@
-#include "ConversionState.h"
+#include "conversion/ConversionState.h"
 
 namespace viralon {
 

@@ -1,6 +1,6 @@
-#include "Cp1251.h"
+#include "conversion/Cp1251.h"
 
-#include "Utf8.h"
+#include "conversion/Utf8.h"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
-#include "Cp1251Converter.h"
+#include "conversion/Cp1251Converter.h"
 
-#include "Cp1251.h"
+#include "conversion/Cp1251.h"
 
 #include <algorithm>
 #include <cstring>

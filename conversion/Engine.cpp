@@ -1,7 +1,7 @@
-#include "Engine.h"
+#include "conversion/Engine.h"
 
-#include "Steps.h"
-#include "kernels/Catalogue.h"
+#include "conversion/Steps.h"
+#include "conversion/kernels/Catalogue.h"
 
 #include <algorithm>
 #include <array>

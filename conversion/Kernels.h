@@ -4,7 +4,7 @@
 // it: for `viralon-convert --verbose`, and for the tests that keep each shipped rule set on
 // its fast path.
 
-#include "RuleSet.h"
+#include "conversion/rules/RuleSet.h"
 
 #include <string>
 #include <string_view>

@@ -1,6 +1,6 @@
-#include "Letters.h"
+#include "conversion/Letters.h"
 
-#include "Utf8.h"
+#include "conversion/Utf8.h"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,7 @@
-#include "Steps.h"
+#include "conversion/Steps.h"
 
-#include "Letters.h"
-#include "kernels/Kernel.h"
+#include "conversion/Letters.h"
+#include "conversion/kernels/Kernel.h"
 
 namespace viralon::detail {
 

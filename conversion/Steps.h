@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ConversionState.h"
-#include "RuleSet.h"
-#include "Utf8.h"
+#include "conversion/ConversionState.h"
+#include "conversion/Utf8.h"
+#include "conversion/rules/RuleSet.h"
 
 #include <cstddef>
 #include <cstdint>

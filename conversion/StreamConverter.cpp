@@ -1,7 +1,7 @@
-#include "StreamConverter.h"
+#include "conversion/StreamConverter.h"
 
-#include "Engine.h"
-#include "Utf8.h"
+#include "conversion/Engine.h"
+#include "conversion/Utf8.h"
 
 #include <algorithm>
 #include <limits>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ConversionState.h"
-#include "RuleSet.h"
+#include "conversion/ConversionState.h"
+#include "conversion/rules/RuleSet.h"
 
 #include <cstddef>
 #include <string>

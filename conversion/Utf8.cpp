@@ -1,4 +1,4 @@
-#include "Utf8.h"
+#include "conversion/Utf8.h"
 
 #include <algorithm>
 #include <cstring>

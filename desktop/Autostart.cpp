@@ -1,4 +1,4 @@
-#include "Autostart.h"
+#include "desktop/Autostart.h"
 
 #include <QDir>
 #include <QFile>

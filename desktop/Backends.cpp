@@ -1,8 +1,8 @@
-#include "DesktopInput.h"
-#include "GlobalShortcuts.h"
-#include "PortalGlobalShortcuts.h"
-#include "X11DesktopInput.h"
-#include "X11GlobalShortcuts.h"
+#include "desktop/DesktopInput.h"
+#include "desktop/GlobalShortcuts.h"
+#include "desktop/portal/PortalGlobalShortcuts.h"
+#include "desktop/x11/X11DesktopInput.h"
+#include "desktop/x11/X11GlobalShortcuts.h"
 
 #include <QGuiApplication>
 

@@ -1,7 +1,7 @@
-#include "ClipboardKeeper.h"
+#include "desktop/ClipboardKeeper.h"
 
-#include "ClipboardSnapshot.h"
-#include "InstanceChannel.h"
+#include "desktop/ClipboardSnapshot.h"
+#include "desktop/InstanceChannel.h"
 
 #include <QClipboard>
 #include <QElapsedTimer>

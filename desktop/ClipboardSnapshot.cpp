@@ -1,4 +1,4 @@
-#include "ClipboardSnapshot.h"
+#include "desktop/ClipboardSnapshot.h"
 
 #include <QBuffer>
 #include <QClipboard>

@@ -1,9 +1,9 @@
-#include "DesktopSession.h"
+#include "desktop/DesktopSession.h"
 
-#include "Autostart.h"
-#include "DesktopInput.h"
-#include "OwnField.h"
-#include "SettingsDialog.h"
+#include "desktop/Autostart.h"
+#include "desktop/DesktopInput.h"
+#include "desktop/OwnField.h"
+#include "desktop/SettingsDialog.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "GlobalShortcuts.h"
-#include "InstanceChannel.h"
-#include "SelectionConverter.h"
-#include "Settings.h"
+#include "desktop/GlobalShortcuts.h"
+#include "desktop/InstanceChannel.h"
+#include "desktop/SelectionConverter.h"
+#include "desktop/Settings.h"
 
 #include <QObject>
 #include <QPointer>

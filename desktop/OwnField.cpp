@@ -1,4 +1,4 @@
-#include "OwnField.h"
+#include "desktop/OwnField.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -1,9 +1,9 @@
-#include "SelectionAction.h"
+#include "desktop/SelectionAction.h"
 
-#include "LayoutRepair.h"
-#include "RuleSets.h"
-#include "Schemes.h"
-#include "StreamConverter.h"
+#include "conversion/StreamConverter.h"
+#include "conversion/repair/LayoutRepair.h"
+#include "conversion/rules/RuleSets.h"
+#include "conversion/schemes/Schemes.h"
 
 namespace {
 

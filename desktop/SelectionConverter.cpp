@@ -1,4 +1,4 @@
-#include "SelectionConverter.h"
+#include "desktop/SelectionConverter.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

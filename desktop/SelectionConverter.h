@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ClipboardSnapshot.h"
-#include "DesktopInput.h"
-#include "SelectionAction.h"
+#include "desktop/ClipboardSnapshot.h"
+#include "desktop/DesktopInput.h"
+#include "desktop/SelectionAction.h"
 
 #include <QElapsedTimer>
 #include <QObject>

@@ -1,6 +1,6 @@
-#include "Settings.h"
+#include "desktop/Settings.h"
 
-#include "Schemes.h"
+#include "conversion/schemes/Schemes.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SelectionAction.h"
+#include "desktop/SelectionAction.h"
 
 #include <QKeySequence>
 #include <QString>

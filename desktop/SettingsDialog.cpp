@@ -1,6 +1,6 @@
-#include "SettingsDialog.h"
+#include "desktop/SettingsDialog.h"
 
-#include "Schemes.h"
+#include "conversion/schemes/Schemes.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Settings.h"
+#include "desktop/Settings.h"
 
 #include <QDialog>
 

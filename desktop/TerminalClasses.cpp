@@ -1,4 +1,4 @@
-#include "TerminalClasses.h"
+#include "desktop/TerminalClasses.h"
 
 #include <QStringList>
 

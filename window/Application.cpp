@@ -1,6 +1,6 @@
-#include "Application.h"
+#include "window/Application.h"
 
-#include "ErrorReport.h"
+#include "window/ErrorReport.h"
 
 #include <exception>
 

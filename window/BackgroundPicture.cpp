@@ -1,4 +1,4 @@
-#include "BackgroundPicture.h"
+#include "window/BackgroundPicture.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "BevelPanel.h"
+#include "window/BevelPanel.h"
 
 #include <QPainter>
 

@@ -1,6 +1,6 @@
-#include "ClipboardText.h"
+#include "window/ClipboardText.h"
 
-#include "X11Selection.h"
+#include "window/X11Selection.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -1,6 +1,6 @@
-#include "ErrorReport.h"
+#include "window/ErrorReport.h"
 
-#include "Cp1251.h"
+#include "conversion/Cp1251.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -1,6 +1,6 @@
-#include "KeyedTranslucency.h"
+#include "window/KeyedTranslucency.h"
 
-#include "WindowShape.h"
+#include "window/WindowShape.h"
 
 #include <QPainter>
 

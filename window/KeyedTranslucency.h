@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Colour.h"
+#include "conversion/Colour.h"
 
 #include <QGraphicsEffect>
 #include <QRegion>

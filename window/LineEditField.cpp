@@ -1,4 +1,4 @@
-#include "LineEditField.h"
+#include "window/LineEditField.h"
 
 #include <QLineEdit>
 #include <QPalette>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TextField.h"
+#include "conversion/TextField.h"
 
 class QLineEdit;
 

@@ -1,6 +1,6 @@
-#include "LongLineView.h"
+#include "window/LongLineView.h"
 
-#include "SelectingLineEdit.h"
+#include "window/SelectingLineEdit.h"
 
 #include <QPainter>
 #include <QStyle>

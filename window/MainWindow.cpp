@@ -1,14 +1,14 @@
-#include "MainWindow.h"
+#include "window/MainWindow.h"
 
-#include "ClipboardText.h"
-#include "ConversionPass.h"
-#include "ErrorReport.h"
+#include "conversion/ConversionPass.h"
+#include "window/ClipboardText.h"
+#include "window/ErrorReport.h"
 
-#include "LineEditField.h"
-#include "ProgramState.h"
-#include "SelectingLineEdit.h"
-#include "WindowShape.h"
 #include "ui_MainWindow.h"
+#include "window/LineEditField.h"
+#include "window/ProgramState.h"
+#include "window/SelectingLineEdit.h"
+#include "window/WindowShape.h"
 #include <QPointer>
 
 #include <QClipboard>

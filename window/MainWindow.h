@@ -1,7 +1,7 @@
 #pragma once
 
-#include "BackgroundPicture.h"
-#include "Colour.h"
+#include "conversion/Colour.h"
+#include "window/BackgroundPicture.h"
 
 #include <QFileSystemWatcher>
 #include <QTimer>

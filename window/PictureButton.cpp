@@ -1,4 +1,4 @@
-#include "PictureButton.h"
+#include "window/PictureButton.h"
 
 #include <QBitmap>
 #include <QImage>

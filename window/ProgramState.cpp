@@ -1,4 +1,4 @@
-#include "ProgramState.h"
+#include "window/ProgramState.h"
 
 viralon::ConversionState gConversionState;
 QString SavedText;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ConversionState.h"
+#include "conversion/ConversionState.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "SelectingLineEdit.h"
+#include "window/SelectingLineEdit.h"
 
 #include <QApplication>
 #include <QFocusEvent>

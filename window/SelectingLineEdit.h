@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LongLineView.h"
+#include "window/LongLineView.h"
 
 #include <QElapsedTimer>
 #include <QLineEdit>

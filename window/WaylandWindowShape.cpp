@@ -1,6 +1,6 @@
-#include "WaylandWindowShape.h"
+#include "window/WaylandWindowShape.h"
 
-#include "KeyedTranslucency.h"
+#include "window/KeyedTranslucency.h"
 
 #include <QTransform>
 #include <QWidget>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "WindowShape.h"
+#include "window/WindowShape.h"
 
 #include <QPointer>
 

@@ -1,7 +1,7 @@
-#include "WindowShape.h"
+#include "window/WindowShape.h"
 
-#include "WaylandWindowShape.h"
-#include "X11WindowShape.h"
+#include "window/WaylandWindowShape.h"
+#include "window/X11WindowShape.h"
 
 #include <QGuiApplication>
 #include <QWidget>

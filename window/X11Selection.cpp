@@ -1,6 +1,6 @@
-#include "X11Selection.h"
+#include "window/X11Selection.h"
 
-#include "X11SelectionConnection.h"
+#include "window/X11SelectionConnection.h"
 
 #include <QByteArray>
 #include <QStringDecoder>

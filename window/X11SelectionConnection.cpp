@@ -1,4 +1,4 @@
-#include "X11SelectionConnection.h"
+#include "window/X11SelectionConnection.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>

@@ -1,4 +1,4 @@
-#include "X11WindowShape.h"
+#include "window/X11WindowShape.h"
 
 #include <QGuiApplication>
 #include <QWidget>

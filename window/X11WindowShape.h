@@ -1,6 +1,6 @@
 #pragma once
 
-#include "WindowShape.h"
+#include "window/WindowShape.h"
 
 // The X11 backend: the kept pixels as the window's SHAPE region, the opacity as its
 // _NET_WM_WINDOW_OPACITY property.

@@ -1,6 +1,6 @@
-#include "Baselines.h"
+#include "bench/accuracy/Baselines.h"
 
-#include "Keyboard.h"
+#include "bench/accuracy/Keyboard.h"
 
 #include <algorithm>
 #include <functional>

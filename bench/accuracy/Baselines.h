@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Lexicon.h"
-#include "Text.h"
+#include "bench/accuracy/Lexicon.h"
+#include "bench/accuracy/Text.h"
 
 #include <string_view>
 

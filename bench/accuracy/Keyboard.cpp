@@ -1,4 +1,4 @@
-#include "Keyboard.h"
+#include "bench/accuracy/Keyboard.h"
 
 #include <array>
 #include <unordered_map>

@@ -1,7 +1,7 @@
-#include "Lexicon.h"
+#include "bench/accuracy/Lexicon.h"
 
-#include "Letters.h"
-#include "Text.h"
+#include "bench/accuracy/Text.h"
+#include "conversion/Letters.h"
 
 #include <fstream>
 #include <stdexcept>

@@ -1,4 +1,4 @@
-#include "Score.h"
+#include "bench/accuracy/Score.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Text.h"
+#include "bench/accuracy/Text.h"
 
 #include <array>
 #include <cstddef>

@@ -1,6 +1,6 @@
-#include "Text.h"
+#include "bench/accuracy/Text.h"
 
-#include "Utf8.h"
+#include "conversion/Utf8.h"
 
 #include <array>
 #include <fstream>

@@ -1,4 +1,4 @@
-#include "Untouchable.h"
+#include "bench/accuracy/Untouchable.h"
 
 #include <array>
 #include <cctype>
@@ -257,7 +257,7 @@ Strings paths()
         "\\\\server\\share",
         "/var/log/syslog",
         "/home/user/.bashrc",
-        "build/cli/viralon-convert",
+        "build/app/viralon-convert",
         "*.txt",
         "photo_2023.jpg",
         "index.html",

@@ -1,14 +1,14 @@
-#include "AsciiBlocks.h"
+#include "conversion/kernels/AsciiBlocks.h"
 
-#include "BlockScan.h"
-#include "PieceTable.h"
+#include "conversion/kernels/BlockScan.h"
+#include "conversion/kernels/PieceTable.h"
 
 #include <algorithm>
 #include <bit>
 #include <optional>
 #include <type_traits>
 
-#include "Avx2Lanes.h"
+#include "conversion/kernels/Avx2Lanes.h"
 
 namespace viralon::kernels {
 

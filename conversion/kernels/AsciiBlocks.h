@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Kernel.h"
-#include "PieceTable.h"
+#include "conversion/kernels/Kernel.h"
+#include "conversion/kernels/PieceTable.h"
 
 #include <array>
 #include <cstddef>

@@ -5,7 +5,7 @@
 // time. Every function carries the AVX2 target itself, so that the files using them need no
 // special compiler options and run anywhere; callers check the core first.
 
-#include "AsciiBlocks.h"
+#include "conversion/kernels/AsciiBlocks.h"
 
 #include <cstddef>
 #include <cstdint>

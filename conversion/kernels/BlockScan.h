@@ -3,7 +3,7 @@
 // What the steps of a pass need to know about a block of 16 bytes, found for all its bytes at
 // once: which slot each byte writes, and where letter combinations start.
 
-#include "PieceTable.h"
+#include "conversion/kernels/PieceTable.h"
 
 #include <algorithm>
 #include <bit>

@@ -1,16 +1,16 @@
-#include "Catalogue.h"
+#include "conversion/kernels/Catalogue.h"
 
 #include <atomic>
 #include <deque>
 #include <mutex>
 #include <span>
 
-#include "WordScan.h"
+#include "conversion/kernels/WordScan.h"
 
 #if VIRALON_VECTOR_KERNELS
-#include "AsciiBlocks.h"
-#include "Sse2Blocks.h"
-#include "TwoByteBlocks.h"
+#include "conversion/kernels/AsciiBlocks.h"
+#include "conversion/kernels/Sse2Blocks.h"
+#include "conversion/kernels/TwoByteBlocks.h"
 #endif
 
 namespace viralon::kernels {

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Kernel.h"
-#include "Kernels.h"
-#include "PieceTable.h"
-#include "RuleSet.h"
+#include "conversion/Kernels.h"
+#include "conversion/kernels/Kernel.h"
+#include "conversion/kernels/PieceTable.h"
+#include "conversion/rules/RuleSet.h"
 
 #include <cstddef>
 #include <memory>

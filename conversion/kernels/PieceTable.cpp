@@ -1,7 +1,7 @@
-#include "PieceTable.h"
+#include "conversion/kernels/PieceTable.h"
 
-#include "RuleSet.h"
-#include "Utf8.h"
+#include "conversion/Utf8.h"
+#include "conversion/rules/RuleSet.h"
 
 #include <algorithm>
 

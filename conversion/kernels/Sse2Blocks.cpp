@@ -1,6 +1,6 @@
-#include "Sse2Blocks.h"
+#include "conversion/kernels/Sse2Blocks.h"
 
-#include "Utf8.h"
+#include "conversion/Utf8.h"
 
 #include <algorithm>
 #include <bit>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "BlockScan.h"
-#include "Kernel.h"
-#include "PieceTable.h"
+#include "conversion/kernels/BlockScan.h"
+#include "conversion/kernels/Kernel.h"
+#include "conversion/kernels/PieceTable.h"
 
 #include <optional>
 

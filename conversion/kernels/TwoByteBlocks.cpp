@@ -1,10 +1,10 @@
-#include "TwoByteBlocks.h"
+#include "conversion/kernels/TwoByteBlocks.h"
 
-#include "PieceTable.h"
+#include "conversion/kernels/PieceTable.h"
 
 #include <bit>
 
-#include "Avx2Lanes.h"
+#include "conversion/kernels/Avx2Lanes.h"
 
 namespace viralon::kernels {
 

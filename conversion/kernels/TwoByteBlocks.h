@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AsciiBlocks.h"
+#include "conversion/kernels/AsciiBlocks.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,9 +1,9 @@
 // The word-scan kernel's run over the text.
-#include "WordScan.h"
+#include "conversion/kernels/WordScan.h"
 
-#include "Letters.h"
-#include "RuleSet.h"
-#include "Utf8.h"
+#include "conversion/Letters.h"
+#include "conversion/Utf8.h"
+#include "conversion/rules/RuleSet.h"
 
 #include <algorithm>
 #include <cstring>

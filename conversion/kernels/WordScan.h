@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Kernel.h"
+#include "conversion/kernels/Kernel.h"
 
 #include <array>
 #include <cstddef>

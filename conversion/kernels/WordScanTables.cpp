@@ -1,9 +1,9 @@
 // How the word-scan kernel's tables are made from a rule set.
-#include "WordScan.h"
+#include "conversion/kernels/WordScan.h"
 
-#include "Letters.h"
-#include "RuleSet.h"
-#include "Utf8.h"
+#include "conversion/Letters.h"
+#include "conversion/Utf8.h"
+#include "conversion/rules/RuleSet.h"
 
 #include <algorithm>
 #include <map>

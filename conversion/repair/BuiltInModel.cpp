@@ -1,4 +1,4 @@
-#include "LayoutModel.h"
+#include "conversion/repair/LayoutModel.h"
 
 #include <array>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "KeyboardMap.h"
+#include "conversion/repair/KeyboardMap.h"
 
 #include <array>
 

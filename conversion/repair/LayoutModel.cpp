@@ -1,6 +1,6 @@
-#include "LayoutModel.h"
+#include "conversion/repair/LayoutModel.h"
 
-#include "Letters.h"
+#include "conversion/Letters.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,10 +1,10 @@
-#include "LayoutRepair.h"
+#include "conversion/repair/LayoutRepair.h"
 
-#include "KeyboardMap.h"
-#include "LayoutModel.h"
-#include "LayoutRuns.h"
-#include "NoWords.h"
-#include "Whole.h"
+#include "conversion/repair/KeyboardMap.h"
+#include "conversion/repair/LayoutModel.h"
+#include "conversion/repair/LayoutRuns.h"
+#include "conversion/repair/NoWords.h"
+#include "conversion/repair/Whole.h"
 
 #include <algorithm>
 #include <array>

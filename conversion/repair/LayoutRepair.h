@@ -1,6 +1,6 @@
 #pragma once
 
-#include "WordRepair.h"
+#include "conversion/repair/WordRepair.h"
 
 #include <memory>
 #include <string>

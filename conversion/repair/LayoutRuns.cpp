@@ -1,8 +1,8 @@
-#include "LayoutRuns.h"
+#include "conversion/repair/LayoutRuns.h"
 
-#include "KeyboardMap.h"
-#include "Letters.h"
-#include "Utf8.h"
+#include "conversion/Letters.h"
+#include "conversion/Utf8.h"
+#include "conversion/repair/KeyboardMap.h"
 
 #include <optional>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LayoutModel.h"
+#include "conversion/repair/LayoutModel.h"
 
 #include <string>
 #include <string_view>

@@ -1,8 +1,8 @@
-#include "LookalikeRepair.h"
+#include "conversion/repair/LookalikeRepair.h"
 
-#include "Lookalikes.h"
-#include "Utf8.h"
-#include "Whole.h"
+#include "conversion/Utf8.h"
+#include "conversion/repair/Lookalikes.h"
+#include "conversion/repair/Whole.h"
 
 #include <array>
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "Lookalikes.h"
+#include "conversion/repair/Lookalikes.h"
 
-#include "Letters.h"
+#include "conversion/Letters.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "NoWords.h"
+#include "conversion/repair/NoWords.h"
 
 #include <algorithm>
 #include <array>

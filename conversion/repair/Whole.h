@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TextFilter.h"
+#include "conversion/TextFilter.h"
 
 #include <string>
 #include <string_view>

@@ -1,4 +1,4 @@
-#include "WordRepair.h"
+#include "conversion/repair/WordRepair.h"
 
 #include <algorithm>
 #include <iterator>

@@ -1,4 +1,4 @@
-#include "RuleSets.h"
+#include "conversion/rules/RuleSets.h"
 
 namespace viralon {
 

@@ -1,7 +1,7 @@
-#include "RuleSet.h"
+#include "conversion/rules/RuleSet.h"
 
-#include "Letters.h"
-#include "Utf8.h"
+#include "conversion/Letters.h"
+#include "conversion/Utf8.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "RuleSet.h"
+#include "conversion/rules/RuleSet.h"
 
 namespace viralon {
 

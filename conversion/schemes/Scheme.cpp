@@ -1,6 +1,6 @@
-#include "Scheme.h"
+#include "conversion/schemes/Scheme.h"
 
-#include "Utf8.h"
+#include "conversion/Utf8.h"
 
 #include <algorithm>
 #include <deque>

@@ -1,6 +1,6 @@
-#include "SchemeFile.h"
+#include "conversion/schemes/SchemeFile.h"
 
-#include "Utf8.h"
+#include "conversion/Utf8.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Scheme.h"
+#include "conversion/schemes/Scheme.h"
 
 #include <cstddef>
 #include <string_view>

@@ -1,8 +1,8 @@
-#include "Schemes.h"
+#include "conversion/schemes/Schemes.h"
 
-#include "BuiltInSchemeFiles.h"
-#include "RuleSets.h"
-#include "SchemeFile.h"
+#include "conversion/rules/RuleSets.h"
+#include "conversion/schemes/BuiltInSchemeFiles.h"
+#include "conversion/schemes/SchemeFile.h"
 
 #include <algorithm>
 #include <map>

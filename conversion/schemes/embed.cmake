@@ -13,7 +13,7 @@ foreach(input IN LISTS inputs)
     string(APPEND body "    {\"${name}\", R\"scheme(${text})scheme\"},\n")
 endforeach()
 file(WRITE "${OUTPUT}.new" "// Made by conversion/schemes/embed.cmake from conversion/schemes/data: do not edit.
-#include \"BuiltInSchemeFiles.h\"
+#include \"conversion/schemes/BuiltInSchemeFiles.h\"
 
 namespace viralon::detail {
 

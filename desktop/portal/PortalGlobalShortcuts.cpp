@@ -1,4 +1,4 @@
-#include "PortalGlobalShortcuts.h"
+#include "desktop/portal/PortalGlobalShortcuts.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "GlobalShortcuts.h"
+#include "desktop/GlobalShortcuts.h"
 
 #include <QDBusObjectPath>
 #include <QVariantMap>

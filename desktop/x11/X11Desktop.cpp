@@ -1,4 +1,4 @@
-#include "X11Desktop.h"
+#include "desktop/x11/X11Desktop.h"
 
 std::shared_ptr<X11Desktop> X11Desktop::shared()
 {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "X11Connection.h"
-#include "X11Keyboard.h"
+#include "desktop/x11/X11Connection.h"
+#include "desktop/x11/X11Keyboard.h"
 
 #include <memory>
 

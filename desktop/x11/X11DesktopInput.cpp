@@ -1,7 +1,7 @@
-#include "X11DesktopInput.h"
+#include "desktop/x11/X11DesktopInput.h"
 
-#include "TerminalClasses.h"
-#include "X11KeySyms.h"
+#include "desktop/TerminalClasses.h"
+#include "desktop/x11/X11KeySyms.h"
 
 #include <QGuiApplication>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "DesktopInput.h"
-#include "X11Desktop.h"
+#include "desktop/DesktopInput.h"
+#include "desktop/x11/X11Desktop.h"
 
 #include <QAbstractNativeEventFilter>
 

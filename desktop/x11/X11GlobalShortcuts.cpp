@@ -1,6 +1,6 @@
-#include "X11GlobalShortcuts.h"
+#include "desktop/x11/X11GlobalShortcuts.h"
 
-#include "X11KeySyms.h"
+#include "desktop/x11/X11KeySyms.h"
 
 #include <cstdlib>
 

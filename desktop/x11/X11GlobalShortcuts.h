@@ -1,7 +1,7 @@
 #pragma once
 
-#include "GlobalShortcuts.h"
-#include "X11Desktop.h"
+#include "desktop/GlobalShortcuts.h"
+#include "desktop/x11/X11Desktop.h"
 
 #include <array>
 #include <optional>

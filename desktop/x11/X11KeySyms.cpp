@@ -1,4 +1,4 @@
-#include "X11KeySyms.h"
+#include "desktop/x11/X11KeySyms.h"
 
 #include <xcb/xproto.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "X11Keyboard.h"
+#include "desktop/x11/X11Keyboard.h"
 
 #include <QKeyCombination>
 

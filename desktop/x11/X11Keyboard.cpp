@@ -1,4 +1,4 @@
-#include "X11Keyboard.h"
+#include "desktop/x11/X11Keyboard.h"
 
 #include <xcb/xtest.h>
 

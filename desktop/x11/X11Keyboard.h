@@ -1,6 +1,6 @@
 #pragma once
 
-#include "X11Connection.h"
+#include "desktop/x11/X11Connection.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,11 +1,12 @@
 // viralon-convert as a process: arguments, real files and pipes, exit codes and messages.
 
-#include "CodePoints.h"
-#include "ConversionPass.h"
-#include "Cp1251.h"
-#include "Process.h"
-#include "Schemes.h"
-#include "ScratchFolder.h"
+#include "app/Version.h"
+#include "conversion/ConversionPass.h"
+#include "conversion/Cp1251.h"
+#include "conversion/schemes/Schemes.h"
+#include "tests/support/CodePoints.h"
+#include "tests/support/Process.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -165,7 +166,12 @@ const Case kCases[] = {
      "\x81\x98\xA0\xFF",
      kNoError,
      0},
-    {"version", {"--version"}, "", "viralon-convert 1.0.0.2\n", kNoError, 0},
+    {"version",
+     {"--version"},
+     "",
+     std::string("viralon-convert ") + kViralonVersion + "\n",
+     kNoError,
+     0},
     {"missingMode", {}, "Привет", "", kSeeHelp, 2},
     {"unknownMode", {"to-klingon"}, "Привет", "", kSeeHelp, 2},
     {"unknownLongOption", {"--fast", "to-latin"}, "Привет", "", kSeeHelp, 2},

@@ -4,12 +4,12 @@
 // As in the library's tests, "{а}" marks a letter typed in the other script: in a Russian word
 // it is the Latin a, in an English one "{o}" is the Cyrillic о.
 
-#include "CodePoints.h"
-#include "Cp1251.h"
-#include "LookalikeRepair.h"
-#include "Process.h"
-#include "ScratchFolder.h"
-#include "Utf8.h"
+#include "conversion/Cp1251.h"
+#include "conversion/Utf8.h"
+#include "conversion/repair/LookalikeRepair.h"
+#include "tests/support/CodePoints.h"
+#include "tests/support/Process.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // after a given character, before one, and for an ending at the end of a word. The pass gives
 // the same whole and in pieces split anywhere, since a rule may look across a split.
 
-#include "CodePoints.h"
-#include "ConversionPass.h"
+#include "conversion/ConversionPass.h"
+#include "tests/support/CodePoints.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The pass as a text field sees it, and the conversions on words and sentences.
 
-#include "ConversionPass.h"
-#include "CodePoints.h"
-#include "StringTextField.h"
+#include "conversion/ConversionPass.h"
+#include "conversion/StringTextField.h"
+#include "tests/support/CodePoints.h"
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,10 @@
 // and encoding the result gives: for every byte, every pair of bytes (so every combination
 // and its near misses), random text, and any split of the input.
 
-#include "Cp1251Converter.h"
-#include "ConversionPass.h"
-#include "Cp1251.h"
-#include "RandomText.h"
+#include "conversion/Cp1251Converter.h"
+#include "conversion/ConversionPass.h"
+#include "conversion/Cp1251.h"
+#include "tests/conversion/RandomText.h"
 
 #include <gtest/gtest.h>
 

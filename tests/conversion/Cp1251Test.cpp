@@ -1,7 +1,7 @@
 // The Windows-1251 codec, checked byte by byte against glibc's iconv.
 
-#include "Cp1251.h"
-#include "CodePoints.h"
+#include "conversion/Cp1251.h"
+#include "tests/support/CodePoints.h"
 
 #include <gtest/gtest.h>
 #include <iconv.h>

@@ -1,6 +1,6 @@
-#include "ExpectedTables.h"
+#include "tests/conversion/ExpectedTables.h"
 
-#include "Utf8.h"
+#include "conversion/Utf8.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // path fails here instead of quietly costing a third of the speed; a rule set a kernel cannot
 // serve says why.
 
-#include "Kernels.h"
-#include "RuleSets.h"
-#include "Schemes.h"
+#include "conversion/Kernels.h"
+#include "conversion/rules/RuleSets.h"
+#include "conversion/schemes/Schemes.h"
 
 #include <gtest/gtest.h>
 

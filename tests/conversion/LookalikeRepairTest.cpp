@@ -7,10 +7,10 @@
 // English one the Cyrillic о. Inside the braces is the letter as it should be. Letters outside
 // braces are of the script they look (Russian words Cyrillic, English words ASCII).
 
-#include "LookalikeRepair.h"
-#include "CodePoints.h"
-#include "LayoutRuns.h"
-#include "Utf8.h"
+#include "conversion/repair/LookalikeRepair.h"
+#include "conversion/Utf8.h"
+#include "conversion/repair/LayoutRuns.h"
+#include "tests/support/CodePoints.h"
 
 #include <gtest/gtest.h>
 

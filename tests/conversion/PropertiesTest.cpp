@@ -1,9 +1,9 @@
 // Properties over random text with fixed seeds.
 
-#include "CodePoints.h"
-#include "ConversionPass.h"
-#include "RandomText.h"
-#include "Utf8.h"
+#include "conversion/ConversionPass.h"
+#include "conversion/Utf8.h"
+#include "tests/conversion/RandomText.h"
+#include "tests/support/CodePoints.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "RandomText.h"
+#include "tests/conversion/RandomText.h"
 
 #include <array>
 #include <string_view>

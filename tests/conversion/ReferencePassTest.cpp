@@ -3,12 +3,12 @@
 // takes shortcuts for speed (blocks of characters decoded at once, pieces copied in fixed
 // slots); on any text it must agree with this reference, piece for piece and in its state.
 
-#include "CodePoints.h"
-#include "ConversionPass.h"
-#include "ExpectedTables.h"
-#include "Kernels.h"
-#include "RandomText.h"
-#include "StringTextField.h"
+#include "conversion/ConversionPass.h"
+#include "conversion/Kernels.h"
+#include "conversion/StringTextField.h"
+#include "tests/conversion/ExpectedTables.h"
+#include "tests/conversion/RandomText.h"
+#include "tests/support/CodePoints.h"
 
 #include <gtest/gtest.h>
 

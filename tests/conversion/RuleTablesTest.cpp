@@ -1,11 +1,11 @@
 // Every rule of the three tables, checked against expected values written out here from the
 // published tables, plus a sweep showing that no other character is named.
 
-#include "CodePoints.h"
-#include "ConversionPass.h"
-#include "ExpectedTables.h"
-#include "StringTextField.h"
-#include "Utf8.h"
+#include "conversion/ConversionPass.h"
+#include "conversion/StringTextField.h"
+#include "conversion/Utf8.h"
+#include "tests/conversion/ExpectedTables.h"
+#include "tests/support/CodePoints.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // A user's scheme file: read in the iuliia schema format, or refused with a message that names
 // the file and what is wrong with it.
 
-#include "SchemeFile.h"
-#include "ConversionPass.h"
-#include "Letters.h"
-#include "Utf8.h"
+#include "conversion/schemes/SchemeFile.h"
+#include "conversion/ConversionPass.h"
+#include "conversion/Letters.h"
+#include "conversion/Utf8.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 // The word-scan kernel against the steps one character at a time, for every built-in scheme:
 // on any text, in capitals, small letters or a mix, whole or fed in pieces, both give the same.
 
-#include "ConversionPass.h"
-#include "Kernels.h"
-#include "Letters.h"
-#include "RandomText.h"
-#include "Schemes.h"
-#include "StreamConverter.h"
-#include "Utf8.h"
+#include "conversion/ConversionPass.h"
+#include "conversion/Kernels.h"
+#include "conversion/Letters.h"
+#include "conversion/StreamConverter.h"
+#include "conversion/Utf8.h"
+#include "conversion/schemes/Schemes.h"
+#include "tests/conversion/RandomText.h"
 
 #include <gtest/gtest.h>
 

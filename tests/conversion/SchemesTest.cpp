@@ -2,10 +2,10 @@
 // capitals, context rules at the edges of words and of the text, the way back for the schemes
 // that have one, and the catalogue.
 
-#include "Schemes.h"
-#include "ConversionPass.h"
-#include "Letters.h"
-#include "Utf8.h"
+#include "conversion/schemes/Schemes.h"
+#include "conversion/ConversionPass.h"
+#include "conversion/Letters.h"
+#include "conversion/Utf8.h"
 
 #include <gtest/gtest.h>
 

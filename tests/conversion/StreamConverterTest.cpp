@@ -1,9 +1,9 @@
 // A text converted in pieces, split anywhere, gives exactly what converting it whole gives.
 
-#include "CodePoints.h"
-#include "ConversionPass.h"
-#include "Kernels.h"
-#include "RandomText.h"
+#include "conversion/ConversionPass.h"
+#include "conversion/Kernels.h"
+#include "tests/conversion/RandomText.h"
+#include "tests/support/CodePoints.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "FakeDesktopInput.h"
+#include "tests/desktop/FakeDesktopInput.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DesktopInput.h"
+#include "desktop/DesktopInput.h"
 
 #include <QObject>
 #include <QString>

@@ -1,7 +1,7 @@
 // The global shortcuts through the desktop portal, against a portal of our own on a private
 // session bus: what is asked of the portal, and what its signals do.
 
-#include "PortalGlobalShortcuts.h"
+#include "desktop/portal/PortalGlobalShortcuts.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>

@@ -2,9 +2,9 @@
 // GTK or Tk field does, and the clipboard snapshot it borrows the clipboard with (offscreen
 // platform: the clipboard is this process's own).
 
-#include "SelectionConverter.h"
-#include "ClipboardSnapshot.h"
-#include "FakeDesktopInput.h"
+#include "desktop/SelectionConverter.h"
+#include "desktop/ClipboardSnapshot.h"
+#include "tests/desktop/FakeDesktopInput.h"
 
 #include <QApplication>
 #include <QClipboard>

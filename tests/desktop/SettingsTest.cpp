@@ -1,10 +1,10 @@
 // The settings and their file, the autostart entry and the settings dialog, with real files in
 // a scratch configuration folder (offscreen platform).
 
-#include "Settings.h"
-#include "Autostart.h"
-#include "Schemes.h"
-#include "SettingsDialog.h"
+#include "desktop/Settings.h"
+#include "conversion/schemes/Schemes.h"
+#include "desktop/Autostart.h"
+#include "desktop/SettingsDialog.h"
 
 #include <QApplication>
 #include <QCheckBox>

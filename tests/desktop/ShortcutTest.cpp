@@ -2,11 +2,11 @@
 // text in: Qt, GTK and Tk fields and a terminal, under a private X server with no window
 // manager. xdotool is the user's keyboard and mouse, xclip the other program on the clipboard.
 
-#include "CodePoints.h"
-#include "Eventually.h"
-#include "Process.h"
-#include "ScratchFolder.h"
-#include "XServer.h"
+#include "tests/support/CodePoints.h"
+#include "tests/support/Eventually.h"
+#include "tests/support/Process.h"
+#include "tests/support/ScratchFolder.h"
+#include "tests/window/XServer.h"
 
 #include <QBuffer>
 #include <QImage>

@@ -2,10 +2,10 @@
 // terminal, and the local socket through which a second start reaches the running instance
 // (real sockets in scratch folders; offscreen platform).
 
-#include "InstanceChannel.h"
-#include "SelectionAction.h"
-#include "StartOptions.h"
-#include "TerminalClasses.h"
+#include "app/StartOptions.h"
+#include "desktop/InstanceChannel.h"
+#include "desktop/SelectionAction.h"
+#include "desktop/TerminalClasses.h"
 
 #include <QCoreApplication>
 #include <QDir>

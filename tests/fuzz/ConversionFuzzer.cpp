@@ -2,11 +2,11 @@
 // fastest vector paths give what one character at a time gives, the pass on a field gives the
 // same, and every character no rule can name (beyond the rule
 // tables, or a malformed byte) comes back unchanged and in order.
-#include "ConversionPass.h"
-#include "Kernels.h"
-#include "SameEveryWay.h"
-#include "StringTextField.h"
-#include "Utf8.h"
+#include "conversion/ConversionPass.h"
+#include "conversion/Kernels.h"
+#include "conversion/StringTextField.h"
+#include "conversion/Utf8.h"
+#include "tests/fuzz/SameEveryWay.h"
 
 #include <cstdint>
 #include <cstdlib>

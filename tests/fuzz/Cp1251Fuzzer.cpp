@@ -1,9 +1,9 @@
 // The Windows-1251 codec: decoding any bytes and encoding the result gives the bytes back; and
 // text the code page can hold comes back from an encode and a decode. The byte pass, fed in
 // pieces, gives what decoding, converting and encoding gives.
-#include "ConversionPass.h"
-#include "Cp1251.h"
-#include "Cp1251Converter.h"
+#include "conversion/ConversionPass.h"
+#include "conversion/Cp1251.h"
+#include "conversion/Cp1251Converter.h"
 
 #include <algorithm>
 #include <cstdint>

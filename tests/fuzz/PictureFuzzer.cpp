@@ -1,7 +1,7 @@
 // The background picture's load path, from the checks on the file header through Qt's image
 // reader: any file gives a picture or one of the three messages, and never a crash, a hang or
 // an allocation beyond the reader's limit (libFuzzer's -malloc_limit_mb catches those).
-#include "BackgroundPicture.h"
+#include "window/BackgroundPicture.h"
 
 #include <QGuiApplication>
 

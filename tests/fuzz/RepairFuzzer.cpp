@@ -1,8 +1,8 @@
 // A text through the word-by-word repairs: the first byte picks the repair and seeds the split,
 // the rest is the text. Fed in random chunks it must come out as whole; any text, any bytes,
 // never anything worse.
-#include "LayoutRepair.h"
-#include "LookalikeRepair.h"
+#include "conversion/repair/LayoutRepair.h"
+#include "conversion/repair/LookalikeRepair.h"
 
 #include <cstdint>
 #include <cstdlib>

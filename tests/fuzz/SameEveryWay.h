@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ConversionPass.h"
-#include "Kernels.h"
-#include "StreamConverter.h"
+#include "conversion/ConversionPass.h"
+#include "conversion/Kernels.h"
+#include "conversion/StreamConverter.h"
 
 #include <algorithm>
 #include <cstdint>

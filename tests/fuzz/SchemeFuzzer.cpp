@@ -2,9 +2,9 @@
 // rest is a scheme file, then a NUL, then the text. A file is read or refused with a
 // SchemeError, never anything worse; a scheme converts the text the same with the word-scan
 // kernel as one character at a time, and in random chunks as whole.
-#include "SameEveryWay.h"
-#include "SchemeFile.h"
-#include "Schemes.h"
+#include "conversion/schemes/SchemeFile.h"
+#include "conversion/schemes/Schemes.h"
+#include "tests/fuzz/SameEveryWay.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,6 +1,6 @@
 // The layout repair's decisions, word by word with the words around, as a table; and that a
 // text streamed in pieces, split anywhere, gets the decisions it gets whole.
-#include "LayoutRepair.h"
+#include "conversion/repair/LayoutRepair.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "CodePoints.h"
+#include "tests/support/CodePoints.h"
 
-#include "Utf8.h"
+#include "conversion/Utf8.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "BitmapFiles.h"
+#include "tests/window/BitmapFiles.h"
 
 #include <QDataStream>
 #include <QIODevice>

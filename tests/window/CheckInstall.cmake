@@ -32,7 +32,7 @@ if(NOT status EQUAL 0)
 endif()
 execute_process(COMMAND "${root}/usr/bin/viralon-convert" --version
                 OUTPUT_VARIABLE version RESULT_VARIABLE status)
-if(NOT status EQUAL 0 OR NOT version STREQUAL "viralon-convert 1.0.0.2\n")
+if(NOT status EQUAL 0 OR NOT version STREQUAL "viralon-convert ${VERSION}\n")
     message(FATAL_ERROR "installed viralon-convert --version gave: ${version}")
 endif()
 file(REMOVE_RECURSE "${root}")

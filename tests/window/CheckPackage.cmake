@@ -11,7 +11,7 @@ endif()
 list(GET debs 0 deb)
 execute_process(COMMAND dpkg-deb --field "${deb}" Package Version Depends
                 OUTPUT_VARIABLE fields RESULT_VARIABLE status)
-if(NOT status EQUAL 0 OR NOT fields MATCHES "Package: viralon" OR NOT fields MATCHES "Version: 1.0.0.2"
+if(NOT status EQUAL 0 OR NOT fields MATCHES "Package: viralon" OR NOT fields MATCHES "Version: ${VERSION}"
    OR NOT fields MATCHES "libqt6widgets6" OR NOT fields MATCHES "fonts-dejavu-core"
    OR NOT fields MATCHES "qt6-wayland" OR NOT fields MATCHES "libxcb-xtest0")
     message(FATAL_ERROR "unexpected package fields:\n${fields}")
@@ -31,7 +31,7 @@ foreach(path usr/bin/viralon usr/share/applications/viralon.desktop
 endforeach()
 set(convert "${root}/root/usr/bin/viralon-convert")
 execute_process(COMMAND "${convert}" --version OUTPUT_VARIABLE version RESULT_VARIABLE status)
-if(NOT status EQUAL 0 OR NOT version STREQUAL "viralon-convert 1.0.0.2\n")
+if(NOT status EQUAL 0 OR NOT version STREQUAL "viralon-convert ${VERSION}\n")
     message(FATAL_ERROR "viralon-convert --version from the package gave: ${version}")
 endif()
 file(WRITE "${root}/in.txt" "Привет, мир!\n")

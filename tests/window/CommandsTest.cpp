@@ -1,14 +1,14 @@
 // The window's commands, driven by clicks on its buttons (offscreen platform, in-process
 // clipboard), and the window definition's bindings.
 
-#include "Application.h"
-#include "BevelPanel.h"
-#include "BitmapFiles.h"
-#include "ErrorReport.h"
-#include "MainWindow.h"
-#include "PictureButton.h"
-#include "ProgramState.h"
-#include "SelectingLineEdit.h"
+#include "tests/window/BitmapFiles.h"
+#include "window/Application.h"
+#include "window/BevelPanel.h"
+#include "window/ErrorReport.h"
+#include "window/MainWindow.h"
+#include "window/PictureButton.h"
+#include "window/ProgramState.h"
+#include "window/SelectingLineEdit.h"
 
 #include <QApplication>
 #include <QClipboard>

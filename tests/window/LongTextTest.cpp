@@ -2,7 +2,7 @@
 // line edit given the same text and the same steps (offscreen platform): what it shows and
 // where a click lands must be the same.
 
-#include "SelectingLineEdit.h"
+#include "window/SelectingLineEdit.h"
 
 #include <QApplication>
 #include <QImage>

@@ -3,11 +3,11 @@
 // clicks go in through the Xvfb with xdotool, the click recorder is the window behind, and
 // WAYLAND_DEBUG=1 shows the input region the program asks for.
 
-#include "BitmapFiles.h"
-#include "Eventually.h"
-#include "Process.h"
-#include "ScratchFolder.h"
-#include "XServer.h"
+#include "tests/support/Eventually.h"
+#include "tests/support/Process.h"
+#include "tests/support/ScratchFolder.h"
+#include "tests/window/BitmapFiles.h"
+#include "tests/window/XServer.h"
 
 #include <QImage>
 #include <QMargins>

@@ -2,11 +2,11 @@
 // would: xprop and xwininfo read what X knows of the window, xdotool clicks and types, xclip
 // is the other program on the clipboard.
 
-#include "BitmapFiles.h"
-#include "CodePoints.h"
-#include "Eventually.h"
-#include "Process.h"
-#include "XServer.h"
+#include "tests/support/CodePoints.h"
+#include "tests/support/Eventually.h"
+#include "tests/support/Process.h"
+#include "tests/window/BitmapFiles.h"
+#include "tests/window/XServer.h"
 
 #include <QImage>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "XServer.h"
+#include "tests/window/XServer.h"
 
 #include <csignal>
 #include <fcntl.h>

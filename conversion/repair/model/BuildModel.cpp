@@ -2,9 +2,9 @@
 //   build-layout-model OUTPUT RUSSIAN-WORDS RUSSIAN-TEXT ENGLISH-WORDS ENGLISH-TEXT
 // The file: "VLM1", then per language (Russian, English) the sections LanguageModel::read
 // takes, each padded to four bytes.
-#include "LayoutModel.h"
-#include "Letters.h"
-#include "Utf8.h"
+#include "conversion/Letters.h"
+#include "conversion/Utf8.h"
+#include "conversion/repair/LayoutModel.h"
 
 #include <algorithm>
 #include <cmath>

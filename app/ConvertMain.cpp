@@ -1,4 +1,4 @@
-#include "Run.h"
+#include "cli/Run.h"
 
 #include <exception>
 #include <iostream>

@@ -1,7 +1,7 @@
-#include "StartOptions.h"
+#include "app/StartOptions.h"
 
-#include "Schemes.h"
-#include "SelectionAction.h"
+#include "conversion/schemes/Schemes.h"
+#include "desktop/SelectionAction.h"
 
 namespace {
 

@@ -1,11 +1,12 @@
-#include "Application.h"
-#include "ClipboardKeeper.h"
-#include "DesktopSession.h"
-#include "DisplayCheck.h"
-#include "InstanceChannel.h"
-#include "MainWindow.h"
-#include "ProgramState.h"
-#include "StartOptions.h"
+#include "app/StartOptions.h"
+#include "app/Version.h"
+#include "desktop/ClipboardKeeper.h"
+#include "desktop/DesktopSession.h"
+#include "desktop/InstanceChannel.h"
+#include "window/Application.h"
+#include "window/DisplayCheck.h"
+#include "window/MainWindow.h"
+#include "window/ProgramState.h"
 
 #include <QClipboard>
 #include <QEventLoop>
@@ -114,7 +115,7 @@ int main(int argc, char** argv)
         return 0;
     }
     if (options.mode == StartOptions::Mode::Version) {
-        std::puts("viralon 1.0.0.2");
+        std::printf("viralon %s\n", kViralonVersion);
         return 0;
     }
     if (const std::string missing = missingDisplay(); !missing.empty()) {
