@@ -3,8 +3,9 @@
 #include "desktop/ClipboardKeeper.h"
 #include "desktop/DesktopSession.h"
 #include "desktop/InstanceChannel.h"
+#include "platform/DisplayCheck.h"
+#include "platform/Platform.h"
 #include "window/Application.h"
-#include "window/DisplayCheck.h"
 #include "window/MainWindow.h"
 #include "window/ProgramState.h"
 
@@ -39,7 +40,7 @@ int reportOutcome(const QString& answer)
 
 ActionOutcome convertHere(SelectionAction action, const std::string& scheme)
 {
-    std::unique_ptr<DesktopInput> input = makeDesktopInput();
+    std::unique_ptr<DesktopInput> input = Platform::current().desktopInput();
     if (!input)
         return {false, QStringLiteral("this display gives no way to change another program's "
                                       "selection")};

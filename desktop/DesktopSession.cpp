@@ -1,9 +1,9 @@
 #include "desktop/DesktopSession.h"
 
 #include "desktop/Autostart.h"
-#include "desktop/DesktopInput.h"
 #include "desktop/OwnField.h"
 #include "desktop/SettingsDialog.h"
+#include "platform/Platform.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -44,15 +44,31 @@ ActionOutcome convertClipboardInstead(SelectionAction action, const std::string&
                                  "selection: the clipboard's text is converted, paste it")};
 }
 
+// An action as the platform's shortcuts know it: by the name --convert-selection takes.
+QString shortcutId(SelectionAction action)
+{
+    const std::string_view name = actionName(action);
+    return QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
+}
+
+std::vector<ShortcutAction> shortcutActions()
+{
+    std::vector<ShortcutAction> actions;
+    for (const SelectionAction action : kSelectionActions)
+        actions.push_back({shortcutId(action), actionTitle(action)});
+    return actions;
+}
+
 } // namespace
 
 DesktopSession::DesktopSession(QWidget* window, DesktopSettings settings, bool background)
     : window_(window), settings_(std::move(settings)), background_(background),
-      shortcuts_(makeGlobalShortcuts())
+      shortcuts_(Platform::current().globalShortcuts(shortcutActions()))
 {
-    if (std::unique_ptr<DesktopInput> input = makeDesktopInput())
+    if (std::unique_ptr<DesktopInput> input = Platform::current().desktopInput())
         converter_ = std::make_unique<SelectionConverter>(std::move(input));
-    connect(shortcuts_.get(), &GlobalShortcuts::activated, this, [this](SelectionAction action) {
+    connect(shortcuts_.get(), &GlobalShortcuts::activated, this, [this](const QString& id) {
+        const SelectionAction action = *actionNamed(id.toStdString());
         runAction(action, settings_.scheme, [this](const ActionOutcome& outcome) {
             if (!outcome.message.isEmpty())
                 tell(outcome.message);
@@ -84,7 +100,7 @@ void DesktopSession::bindShortcuts(const QString& context)
         return;
     }
     for (const SelectionAction action : kSelectionActions) {
-        const QString refused = shortcuts_->bind(action, settings_.shortcut(action));
+        const QString refused = shortcuts_->bind(shortcutId(action), settings_.shortcut(action));
         if (!refused.isEmpty())
             tell(context + actionTitle(action) + QStringLiteral(": ") + refused);
     }

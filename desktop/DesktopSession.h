@@ -1,9 +1,9 @@
 #pragma once
 
-#include "desktop/GlobalShortcuts.h"
 #include "desktop/InstanceChannel.h"
 #include "desktop/SelectionConverter.h"
 #include "desktop/Settings.h"
+#include "platform/GlobalShortcuts.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "desktop/ClipboardSnapshot.h"
-#include "desktop/DesktopInput.h"
 #include "desktop/SelectionAction.h"
+#include "platform/DesktopInput.h"
 
 #include <QElapsedTimer>
 #include <QObject>

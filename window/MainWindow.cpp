@@ -1,14 +1,13 @@
 #include "window/MainWindow.h"
 
 #include "conversion/ConversionPass.h"
-#include "window/ClipboardText.h"
+#include "platform/Platform.h"
 #include "window/ErrorReport.h"
 
 #include "ui_MainWindow.h"
 #include "window/LineEditField.h"
 #include "window/ProgramState.h"
 #include "window/SelectingLineEdit.h"
-#include "window/WindowShape.h"
 #include <QPointer>
 
 #include <QClipboard>
@@ -48,7 +47,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), ui_(std::make_unique<Ui::TFor
     SpeedButton7 = ui_->SpeedButton7;
     SpeedButton8 = ui_->SpeedButton8;
     field_ = std::make_unique<LineEditField>(*Edit1);
-    shape_ = WindowShape::forThisPlatform();
+    shape_ = Platform::current().windowShape();
     shape_->prepare(*this);
 
     // What a window definition cannot hold:
@@ -120,7 +119,7 @@ void TForm1::flushPendingPaste()
     Edit1->selectAll();
     // The clipboard is read once: an owner that does not answer costs one wait, not one per
     // look. No text (an image, nothing, an empty text) leaves the field as it was.
-    const std::optional<QString> text = ClipboardText::read();
+    const std::optional<QString> text = Platform::current().clipboardText(kClipboardPatience);
     if (!text || text->isEmpty())
         return;
     pasteOverEverything(*text);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "desktop/DesktopInput.h"
+#include "platform/DesktopInput.h"
 
 #include <QObject>
 #include <QString>

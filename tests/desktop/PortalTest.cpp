@@ -1,7 +1,7 @@
 // The global shortcuts through the desktop portal, against a portal of our own on a private
 // session bus: what is asked of the portal, and what its signals do.
 
-#include "desktop/portal/PortalGlobalShortcuts.h"
+#include "platform/portal/PortalGlobalShortcuts.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -19,6 +19,13 @@ namespace {
 const QString kService = QStringLiteral("org.freedesktop.portal.Desktop");
 const QString kPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString kSession = QStringLiteral("/org/freedesktop/portal/desktop/session/test/viralon");
+
+const std::vector<ShortcutAction> kActions{
+    {QStringLiteral("fix-layout"), QStringLiteral("Fix the layout")},
+    {QStringLiteral("swap-layout"), QStringLiteral("Swap the layout")},
+    {QStringLiteral("to-latin"), QStringLiteral("To Latin")},
+    {QStringLiteral("to-cyrillic"), QStringLiteral("To Cyrillic")},
+};
 
 } // namespace
 
@@ -147,12 +154,12 @@ private slots:
         startPortal();
         portal_->forget();
         QVERIFY(PortalGlobalShortcuts::available());
-        PortalGlobalShortcuts shortcuts;
-        QCOMPARE(shortcuts.bind(SelectionAction::FixLayout, QKeySequence(Qt::Key_Pause)),
+        PortalGlobalShortcuts shortcuts(kActions);
+        QCOMPARE(shortcuts.bind(QStringLiteral("fix-layout"), QKeySequence(Qt::Key_Pause)),
                  QString());
-        shortcuts.bind(SelectionAction::SwapLayout, QKeySequence(Qt::SHIFT | Qt::Key_Pause));
-        shortcuts.bind(SelectionAction::ToLatin, QKeySequence(Qt::CTRL | Qt::Key_Pause));
-        shortcuts.bind(SelectionAction::ToCyrillic, QKeySequence());
+        shortcuts.bind(QStringLiteral("swap-layout"), QKeySequence(Qt::SHIFT | Qt::Key_Pause));
+        shortcuts.bind(QStringLiteral("to-latin"), QKeySequence(Qt::CTRL | Qt::Key_Pause));
+        shortcuts.bind(QStringLiteral("to-cyrillic"), QKeySequence());
         const QStringList expected{
             QStringLiteral("fix-layout=Pause"), QStringLiteral("swap-layout=SHIFT+Pause"),
             QStringLiteral("to-latin=CTRL+Pause"), QStringLiteral("to-cyrillic=")};
@@ -163,8 +170,8 @@ private slots:
     {
         startPortal();
         portal_->forget();
-        PortalGlobalShortcuts shortcuts;
-        shortcuts.bind(SelectionAction::SwapLayout, QKeySequence(Qt::SHIFT | Qt::Key_Pause));
+        PortalGlobalShortcuts shortcuts(kActions);
+        shortcuts.bind(QStringLiteral("swap-layout"), QKeySequence(Qt::SHIFT | Qt::Key_Pause));
         QTRY_VERIFY(!portal_->bound().isEmpty());
         QSignalSpy activated(&shortcuts, &GlobalShortcuts::activated);
         activate(QStringLiteral("/org/freedesktop/portal/desktop/session/other/x"),
@@ -172,7 +179,7 @@ private slots:
         activate(kSession, QStringLiteral("no-such-action"));
         activate(kSession, QStringLiteral("swap-layout"));
         QTRY_COMPARE(activated.size(), 1);
-        QCOMPARE(activated[0][0].value<SelectionAction>(), SelectionAction::SwapLayout);
+        QCOMPARE(activated[0][0].toString(), QStringLiteral("swap-layout"));
     }
 
     void triggersAreWrittenInTheShortcutsNotation_data()

@@ -5,7 +5,7 @@
 #include "app/StartOptions.h"
 #include "desktop/InstanceChannel.h"
 #include "desktop/SelectionAction.h"
-#include "desktop/TerminalClasses.h"
+#include "platform/TerminalClasses.h"
 
 #include <QCoreApplication>
 #include <QDir>

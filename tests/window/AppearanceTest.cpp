@@ -1,11 +1,11 @@
 // The window's appearance in-process (offscreen platform): the background picture and its
 // errors, the key colour toggle, and the region a key leaves.
 
+#include "platform/WindowShape.h"
 #include "tests/window/BitmapFiles.h"
 #include "window/Application.h"
 #include "window/BackgroundPicture.h"
 #include "window/MainWindow.h"
-#include "window/WindowShape.h"
 
 #include <QContextMenuEvent>
 #include <QDir>
