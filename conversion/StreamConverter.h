@@ -1,6 +1,5 @@
 #pragma once
 
-#include "conversion/ConversionState.h"
 #include "conversion/rules/RuleSet.h"
 
 #include <cstddef>
@@ -30,8 +29,8 @@ private:
     void reserveOutput(std::size_t inputBytes);
 
     const RuleSet& rules_;
-    ConversionState state_;
     std::string held_;
+    std::string joinedText_; // what was held back, followed by the start of the next slice
     std::string output_;
     std::size_t written_ = 0;
     char32_t previous_ = 0; // the character before held_, for the rules that look back

@@ -373,19 +373,16 @@ VIRALON_AVX2 Lanes plainLanes(Pieces pieces)
 
 // The run, for rule sets with kSets sets of patterns (0 for none) reaching kReach bytes.
 template <std::size_t kSets, std::size_t kReach, bool kFolded>
-[[gnu::target("avx2,popcnt")]] BlockRun
-convertBlocks(const AsciiBlocks::Tables& tables, const char* p, const char* decidedEnd,
-              const char* textEnd, std::int64_t maxCharacters, char* out)
+[[gnu::target("avx2,popcnt")]] BlockRun convertBlocks(const AsciiBlocks::Tables& tables,
+                                                      const char* p, const char* decidedEnd,
+                                                      const char* textEnd, char* out)
 {
     constexpr std::size_t kBlock = AsciiBlocks::kBlock;
     BlockRun run;
     constexpr auto kReadBytes = static_cast<std::ptrdiff_t>(kBlock + kReach - 1);
     const auto blockFits = [&](const char* at) {
-        return decidedEnd - at >= static_cast<std::ptrdiff_t>(kBlock) &&
-               textEnd - at >= kReadBytes && run.characters + std::int64_t{kBlock} <= maxCharacters;
+        return decidedEnd - at >= static_cast<std::ptrdiff_t>(kBlock) && textEnd - at >= kReadBytes;
     };
-    BlockPlan last{0, 0};
-    const char* lastAt = p;
     if (!blockFits(p))
         return {p, out};
     Loaded<kReach> loaded = loadAt<kReach>(p);
@@ -408,9 +405,6 @@ convertBlocks(const AsciiBlocks::Tables& tables, const char* p, const char* deci
             }
             lanes = withGroups(tables, pieces, matches.patterns, taken, plan);
         }
-        run.characters += static_cast<std::int32_t>(plan.bytes);
-        last = plan;
-        lastAt = p;
         // Nearly every block is whole: as a predicted branch (kept one by the empty asm, which
         // the compiler will not turn into a conditional move), the next block's address does
         // not wait for this block's combinations to be worked out.
@@ -429,26 +423,20 @@ convertBlocks(const AsciiBlocks::Tables& tables, const char* p, const char* deci
     }
     run.next = p;
     run.out = writer.finish();
-    if (run.characters > 0) {
-        // The last step: the block's last character that no combination took up.
-        const std::uint64_t steps = last.starts & ~last.covered;
-        run.lastStep = lastAt + (63 - std::countl_zero(steps));
-    }
     return run;
 }
 
 } // namespace
 
-BlockRun AsciiBlocks::run(const char* p, const TextBounds& bounds, std::int64_t maxCharacters,
-                          char* out, std::span<const Kernel* const>) const
+BlockRun AsciiBlocks::run(const char* p, const TextBounds& bounds, char* out,
+                          std::span<const Kernel* const>) const
 {
     const char* const decidedEnd = bounds.decidedEnd;
     const char* const textEnd = bounds.end;
     const Tables& t = tables_;
     const auto convert = [&](auto sets, auto reach, auto folded) {
         return convertBlocks<decltype(sets)::value, decltype(reach)::value,
-                             decltype(folded)::value>(t, p, decidedEnd, textEnd, maxCharacters,
-                                                      out);
+                             decltype(folded)::value>(t, p, decidedEnd, textEnd, out);
     };
     using One = std::integral_constant<std::size_t, 1>;
     using Two = std::integral_constant<std::size_t, 2>;

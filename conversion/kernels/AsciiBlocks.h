@@ -48,7 +48,7 @@ public:
     bool mayStartAt(const char* at, const TextBounds& bounds) const override;
     // Converts while a whole block is ASCII and leaves room to read the longest pattern's
     // bytes before the text's end.
-    BlockRun run(const char* at, const TextBounds& bounds, std::int64_t maxCharacters, char* out,
+    BlockRun run(const char* at, const TextBounds& bounds, char* out,
                  std::span<const Kernel* const> preferred) const override;
 
     // The parts of the tables, for the vector code.

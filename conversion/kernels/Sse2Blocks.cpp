@@ -3,7 +3,6 @@
 #include "conversion/Utf8.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 
 namespace viralon::kernels {
@@ -38,32 +37,30 @@ Sse2Blocks::Sse2Blocks(const PieceTable& table)
 
 // Whether a block starts at `p`: 16 bytes of ASCII and two-byte characters, with room to read
 // as far past it as the longest pattern reaches, and the byte before it (which tells whether
-// the block starts inside a character). A block has at most kBlock characters: take one only
-// while that many are left.
-bool Sse2Blocks::blockAt(const char* p, const TextBounds& bounds, std::int64_t charactersLeft,
-                         unsigned& starts) const
+// the block starts inside a character).
+bool Sse2Blocks::blockAt(const char* p, const TextBounds& bounds, unsigned& starts) const
 {
     return p > bounds.begin && bounds.end - p >= blockReach_ &&
            bounds.decidedEnd - p >= static_cast<std::ptrdiff_t>(kBlock) &&
-           charactersLeft >= std::int64_t{kBlock} && utf8::detail::simpleBlockStarts(p, starts);
+           utf8::detail::simpleBlockStarts(p, starts);
 }
 
 bool Sse2Blocks::mayStartAt(const char* at, const TextBounds& bounds) const
 {
     unsigned starts = 0;
-    return blockAt(at, bounds, kBlock, starts);
+    return blockAt(at, bounds, starts);
 }
 
 // The blocks from `at` on, each all at once: each byte writes one slot, the empty one where it
 // adds nothing. Each block is read before the one before it is written: a store whose address
 // waits on a load holds up every later load on cores that don't let a load pass a store of
 // unknown address, so reading first lets the blocks overlap.
-BlockRun Sse2Blocks::run(const char* at, const TextBounds& bounds, std::int64_t maxCharacters,
-                         char* out, std::span<const Kernel* const> preferred) const
+BlockRun Sse2Blocks::run(const char* at, const TextBounds& bounds, char* out,
+                         std::span<const Kernel* const> preferred) const
 {
     BlockRun result{at, out};
     unsigned starts = 0;
-    if (!blockAt(at, bounds, maxCharacters, starts))
+    if (!blockAt(at, bounds, starts))
         return result;
     const auto handBack = [&](const char* next) {
         return std::any_of(preferred.begin(), preferred.end(),
@@ -74,13 +71,9 @@ BlockRun Sse2Blocks::run(const char* at, const TextBounds& bounds, std::int64_t 
     prepare(prepared[current], at, starts);
     for (;;) {
         PreparedBlock& block = prepared[current];
-        result.characters += static_cast<std::int64_t>(
-            utf8::detail::bitCount(static_cast<unsigned>(block.plan.starts)));
         const char* const next = block.at + block.plan.bytes;
-        if (handBack(next) || !blockAt(next, bounds, maxCharacters - result.characters, starts)) {
+        if (handBack(next) || !blockAt(next, bounds, starts)) {
             result.out = write(block, result.out);
-            const auto steps = static_cast<unsigned>(block.plan.starts & ~block.plan.covered);
-            result.lastStep = block.at + (31 - std::countl_zero(steps));
             result.next = next;
             return result;
         }

@@ -20,7 +20,7 @@ public:
 
     std::string_view name() const override { return kName; }
     bool mayStartAt(const char* at, const TextBounds& bounds) const override;
-    BlockRun run(const char* at, const TextBounds& bounds, std::int64_t maxCharacters, char* out,
+    BlockRun run(const char* at, const TextBounds& bounds, char* out,
                  std::span<const Kernel* const> preferred) const override;
 
 private:
@@ -34,8 +34,7 @@ private:
         alignas(16) std::uint16_t slots[kBlock];
     };
 
-    bool blockAt(const char* p, const TextBounds& bounds, std::int64_t charactersLeft,
-                 unsigned& starts) const;
+    bool blockAt(const char* p, const TextBounds& bounds, unsigned& starts) const;
     void prepare(PreparedBlock& block, const char* p, unsigned starts) const;
     BlockLanes withCombinations(const char* p, BlockLanes slots, BlockPlan& plan) const;
     char* write(PreparedBlock& block, char* out) const;

@@ -2,8 +2,6 @@
 
 #include "conversion/kernels/PieceTable.h"
 
-#include <bit>
-
 #include "conversion/kernels/Avx2Lanes.h"
 
 namespace viralon::kernels {
@@ -182,20 +180,17 @@ VIRALON_AVX2 bool lanesOf(const TwoByteBlocks::Tables& tables, __m256i bytes, La
 }
 
 template <bool kLongPieces>
-[[gnu::target("avx2,popcnt")]] BlockRun
-convertBlocks(const TwoByteBlocks::Tables& tables, const char* p, const char* decidedEnd,
-              const char* textEnd, std::int64_t maxCharacters, char* out)
+[[gnu::target("avx2,popcnt")]] BlockRun convertBlocks(const TwoByteBlocks::Tables& tables,
+                                                      const char* p, const char* decidedEnd,
+                                                      const char* textEnd, char* out)
 {
     constexpr auto kBlock = static_cast<std::ptrdiff_t>(TwoByteBlocks::kBlock);
     BlockRun run{p, out};
     const auto blockFits = [&](const char* at) {
-        return decidedEnd - at >= kBlock && textEnd - at >= kBlock &&
-               run.characters + std::int64_t{kBlock} <= maxCharacters;
+        return decidedEnd - at >= kBlock && textEnd - at >= kBlock;
     };
     if (!blockFits(p))
         return run;
-    Shape last{};
-    const char* lastAt = p;
     __m256i bytes = loadBlock(p);
     DeferredWriter writer(out);
     for (;;) {
@@ -203,9 +198,6 @@ convertBlocks(const TwoByteBlocks::Tables& tables, const char* p, const char* de
         Lanes lanes;
         if (!shape.simple || !lanesOf<kLongPieces>(tables, bytes, lanes))
             break;
-        run.characters += std::popcount(shape.starts);
-        last = shape;
-        lastAt = p;
         p += shape.bytes;
         const bool more = blockFits(p);
         if (more)
@@ -216,20 +208,17 @@ convertBlocks(const TwoByteBlocks::Tables& tables, const char* p, const char* de
     }
     run.next = p;
     run.out = writer.finish();
-    if (run.characters > 0) {
-        run.lastStep = lastAt + (31 - std::countl_zero(last.starts));
-    }
     return run;
 }
 
 } // namespace
 
-BlockRun TwoByteBlocks::run(const char* p, const TextBounds& bounds, std::int64_t maxCharacters,
-                            char* out, std::span<const Kernel* const>) const
+BlockRun TwoByteBlocks::run(const char* p, const TextBounds& bounds, char* out,
+                            std::span<const Kernel* const>) const
 {
     if (tables_.longPieces)
-        return convertBlocks<true>(tables_, p, bounds.decidedEnd, bounds.end, maxCharacters, out);
-    return convertBlocks<false>(tables_, p, bounds.decidedEnd, bounds.end, maxCharacters, out);
+        return convertBlocks<true>(tables_, p, bounds.decidedEnd, bounds.end, out);
+    return convertBlocks<false>(tables_, p, bounds.decidedEnd, bounds.end, out);
 }
 
 } // namespace viralon::kernels

@@ -28,7 +28,7 @@ public:
     std::string_view name() const override { return kName; }
     // It tries any text: a block that holds other characters ends the run at once.
     bool mayStartAt(const char*, const TextBounds&) const override { return true; }
-    BlockRun run(const char* at, const TextBounds& bounds, std::int64_t maxCharacters, char* out,
+    BlockRun run(const char* at, const TextBounds& bounds, char* out,
                  std::span<const Kernel* const> preferred) const override;
 
     struct Tables

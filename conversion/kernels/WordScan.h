@@ -36,7 +36,7 @@ public:
     {
         return at > bounds.begin;
     }
-    BlockRun run(const char* at, const TextBounds& bounds, std::int64_t maxCharacters, char* out,
+    BlockRun run(const char* at, const TextBounds& bounds, char* out,
                  std::span<const Kernel* const> preferred) const override;
 
     // A piece in its three forms, each in a 16-byte slot that a writer copies in one move.
