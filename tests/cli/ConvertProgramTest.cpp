@@ -365,11 +365,16 @@ TEST_F(ConvertProgram, listSchemesGivesANameAndATitleALine)
         EXPECT_EQ(line.find('\t', tab + 1), std::string::npos) << line;
         names.push_back(line.substr(0, tab));
     }
-    ASSERT_EQ(names.size(), 30u);
-    EXPECT_EQ(names.front(), "viralon");
-    for (const char* name : {"icao_doc_9303", "gost_779", "wikipedia", "mosmetro", "ala_lc",
-                             "ukrainian_2010", "belarusian_2007", "yandex_money"})
-        EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
+    // The default, the Russian standards by name, then Ukraine's and Belarus's.
+    const std::vector<std::string> expected = {
+        "viralon",    "ala_lc",      "ala_lc_alt",     "bgn_pcgn",       "bgn_pcgn_alt",
+        "bs_2979",    "bs_2979_alt", "gost_16876",     "gost_16876_alt", "gost_52290",
+        "gost_52535", "gost_7034",   "gost_779",       "gost_779_alt",   "icao_doc_9303",
+        "iso_9_1954", "iso_9_1968",  "iso_9_1968_alt", "mosmetro",       "mvd_310",
+        "mvd_310_fr", "mvd_782",     "scientific",     "telegram",       "ungegn_1987",
+        "wikipedia",  "yandex_maps", "yandex_money",   "ukrainian_2010", "belarusian_2007",
+    };
+    EXPECT_EQ(names, expected);
     // Each one converts.
     for (const std::string& name : names) {
         ProcessOptions options;
