@@ -1,7 +1,7 @@
 #pragma once
 
 // The conversion library: one pass that runs a rule set over a text, the three rule sets, a
-// converter for texts that arrive in pieces, and the Windows-1251 codec.
+// converter for texts that arrive in chunks, and the Windows-1251 codec.
 
 #include "conversion/Colour.h"
 #include "conversion/StreamConverter.h"

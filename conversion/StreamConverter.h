@@ -8,10 +8,10 @@
 
 namespace viralon {
 
-// Converts a text that arrives in pieces, split anywhere (inside a UTF-8 sequence, between the
+// Converts a text that arrives in chunks, split anywhere (inside a UTF-8 sequence, between the
 // letters of a combination), with exactly the result of converting it whole. It holds back the
-// last few bytes of each piece until what follows them is known. Memory stays bounded by the
-// largest piece fed.
+// last few bytes of each chunk until what follows them is known. Memory stays bounded by the
+// largest chunk fed.
 class StreamConverter
 {
 public:

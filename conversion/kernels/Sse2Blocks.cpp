@@ -9,9 +9,9 @@ namespace viralon::kernels {
 
 namespace {
 
-// Every piece starts a 16-byte slot: copy the whole slot in one move and let the next piece
-// overwrite what lies past this one.
-constexpr std::size_t kSlotCopy = sizeof(PieceTable::PieceSlot);
+// Every replacement starts a 16-byte slot: copy the whole slot in one move and let the next
+// replacement overwrite what lies past this one.
+constexpr std::size_t kSlotCopy = sizeof(ReplacementTable::ReplacementSlot);
 static_assert(kSlotCopy <= kOutputSlack);
 
 unsigned char byteAt(const char* p)
@@ -21,14 +21,14 @@ unsigned char byteAt(const char* p)
 
 } // namespace
 
-Compiled Sse2Blocks::compile(const PieceTable& table)
+Compiled Sse2Blocks::compile(const ReplacementTable& table)
 {
     if (!table.unfit().empty())
         return declined(table.unfit());
     return {std::unique_ptr<const Kernel>(new Sse2Blocks(table)), {}};
 }
 
-Sse2Blocks::Sse2Blocks(const PieceTable& table)
+Sse2Blocks::Sse2Blocks(const ReplacementTable& table)
     : table_(table), blockReach_(static_cast<std::ptrdiff_t>(kBlock + table.longestPattern() - 1))
 {
     if (table.hasCombinations())
@@ -105,7 +105,7 @@ char* Sse2Blocks::write(PreparedBlock& block, char* out) const
     return table_.units() != nullptr ? writeUnits(block, out) : writeSlots(block, out);
 }
 
-// Each piece in one 32-bit store, all loads first, so that no store address waits on a load
+// Each replacement in one 32-bit store, all loads first, so that no store address waits on a load
 // made after an earlier store. The slot numbers are read back from memory: taking them out of
 // the vector register one by one (pextrw) costs several times as much on common x86 cores.
 char* Sse2Blocks::writeUnits(PreparedBlock& block, char* out) const
@@ -124,25 +124,25 @@ char* Sse2Blocks::writeUnits(PreparedBlock& block, char* out) const
     return out;
 }
 
-// Pieces too long for a unit: each slot whole.
+// Replacements too long for a unit: each slot whole.
 char* Sse2Blocks::writeSlots(const PreparedBlock& block, char* out) const
 {
     for (std::size_t i = 0; i < kBlock; ++i) {
-        const PieceTable::PieceSlot& slot = table_.slots()[block.slots[i]];
+        const ReplacementTable::ReplacementSlot& slot = table_.slots()[block.slots[i]];
         std::memcpy(out, &slot, kSlotCopy);
         out += slot.size;
     }
     return out;
 }
 
-// The slots of a block with its letter combinations: a combination's piece at its first byte,
+// The slots of a block with its letter combinations: a combination's replacement at its first byte,
 // nothing for the bytes it takes up.
 BlockLanes Sse2Blocks::withCombinations(const char* p, BlockLanes slots, BlockPlan& plan) const
 {
     const GroupMatches matches = groups_->find(p);
     takeGroups(matches.spans, plan);
     const __m128i zero = _mm_setzero_si128();
-    const __m128i empty = _mm_set1_epi16(PieceTable::kEmptySlot);
+    const __m128i empty = _mm_set1_epi16(ReplacementTable::kEmptySlot);
     const BlockLanes taken = maskLanes(static_cast<unsigned>(plan.taken));
     const BlockLanes covered = maskLanes(static_cast<unsigned>(plan.covered));
     const auto half = [&](__m128i plain, __m128i pattern, __m128i isTaken, __m128i isCovered) {

@@ -47,7 +47,7 @@ public:
                    : caselessInCapitals(caseOf(before), caseOf(after));
     }
 
-    // Which form of a context rule's piece a character with `flags` takes between `before`
+    // Which form of a context rule's replacement a character with `flags` takes between `before`
     // and `after`.
     WordScan::Form formOf(std::uint8_t flags, char32_t before, char32_t after) const
     {
@@ -137,7 +137,7 @@ const char* WordScan::contextStep(const Slot& slot, const Step& step, char*& out
     if (rules.endingMayFollow[next] != 0) {
         for (const Ending& ending : rules.endings) {
             if (const char* behind = endingAfter(ending, step)) {
-                write(ending.piece, form, out);
+                write(ending.replacement, form, out);
                 return behind;
             }
         }
@@ -151,7 +151,7 @@ const char* WordScan::contextStep(const Slot& slot, const Step& step, char*& out
     rule = rule != 0 ? rule : byNext;
     rule = rule != 0 ? rule : rules.plain;
     if (rule != 0)
-        write(rules.pieces[rule - 1], form, out);
+        write(rules.replacements[rule - 1], form, out);
     else
         write(slot.plain, kSmall, out); // the character itself
     return step.after;
@@ -181,7 +181,7 @@ const char* WordScan::groupStep(const Slot& slot, const Step& step, char*& out) 
         const char32_t next = !caseless      ? step.next
                               : p < step.end ? utf8::decode(p, step.end).codePoint
                                              : 0;
-        write(group.piece, neighbours.formOf(slot.flags, step.before, next), out);
+        write(group.replacement, neighbours.formOf(slot.flags, step.before, next), out);
         return p;
     }
     return nullptr;
@@ -243,7 +243,7 @@ BlockRun WordScan::run(const char* at, const TextBounds& bounds, char* out,
     const char* const fastEnd = end - at >= 4 ? std::min(decidedEnd, end - 4) : at;
     while (p < decidedEnd) {
         // The common stretch: characters below U+0800, four bytes or more from the end. Most
-        // take their plain piece without a look at their neighbours.
+        // take their plain replacement without a look at their neighbours.
         while (p < fastEnd) {
             if (current.codePoint >= kTableSize) [[unlikely]]
                 break;

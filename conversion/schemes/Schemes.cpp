@@ -36,7 +36,8 @@ Entry defaultEntry()
 
 Entry fileEntry(const detail::BuiltInSchemeFile& file)
 {
-    Entry entry{file.name};
+    Entry entry;
+    entry.name = file.name;
     entry.scheme = std::make_unique<Scheme>(
         readBuiltInScheme(file.text, "built-in scheme " + std::string(file.name), entry.place));
     if (entry.place.reversible)

@@ -391,10 +391,10 @@ TEST_F(ConvertProgram, aSchemeStreamsAsItConvertsTheWholeText)
 {
     std::mt19937 random(23);
     std::string text;
-    const std::vector<std::string> pieces = {"Тульский", "ТУЛЬСКИЙ", "ий", "Е", "е", "ъ",  "ь",
-                                             "Я",        "Щ",        "Ю",  " ", ".", "\n", "у"};
+    const std::vector<std::string> fragments = {"Тульский", "ТУЛЬСКИЙ", "ий", "Е", "е", "ъ",  "ь",
+                                                "Я",        "Щ",        "Ю",  " ", ".", "\n", "у"};
     while (text.size() < 200'000)
-        text += pieces[random() % pieces.size()];
+        text += fragments[random() % fragments.size()];
     const RuleSet& rules = findScheme("wikipedia")->toLatin();
     ProcessOptions byByte;
     byByte.input = text.substr(0, 20'000);
@@ -496,11 +496,11 @@ TEST_F(ConvertProgram, streamingGivesTheWholeTextResult)
                                                                   {"swap-layout", LayoutSwap}};
     std::mt19937 random(17);
     std::string text;
-    const std::vector<std::string> pieces = {"Щ", "S", "C",    "H",        "s",  "c",
-                                             "h", "Y", "A",    "u",        "ts", "—",
-                                             "😀", " ", "\xD0", "\xE2\x82", "`",  "ё"};
+    const std::vector<std::string> fragments = {"Щ", "S", "C",    "H",        "s",  "c",
+                                                "h", "Y", "A",    "u",        "ts", "—",
+                                                "😀", " ", "\xD0", "\xE2\x82", "`",  "ё"};
     while (text.size() < 300'000)
-        text += pieces[random() % pieces.size()];
+        text += fragments[random() % fragments.size()];
     for (const auto& [mode, rules] : modes) {
         const std::string expected = convertText(text, rules());
         ProcessOptions byByte;

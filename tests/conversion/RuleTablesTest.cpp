@@ -1,5 +1,5 @@
-// Every rule of the three tables, checked against expected values written out here from the
-// published tables, plus a sweep showing that no other character is named.
+// Every rule of the three tables, checked against expected values that this project wrote out
+// again from its own tables, plus a sweep showing that no other character is named.
 
 #include "conversion/ConversionPass.h"
 #include "conversion/StringTextField.h"

@@ -190,7 +190,7 @@ TEST_P(Capitals, followTheWord)
 }
 
 const Case kCapitals[] = {
-    // A word in capitals has every piece in capitals, wherever the piece stands in it.
+    // A word in capitals has every replacement in capitals, wherever the replacement stands in it.
     {"wikipedia", "ЩУКА", "SHCHUKA"},
     {"wikipedia", "ЮЛИЯ", "YULIYA"},
     {"wikipedia", "ТУЛЬСКАЯ", "TULSKAYA"},
