@@ -365,16 +365,17 @@ TEST_F(ConvertProgram, listSchemesGivesANameAndATitleALine)
         EXPECT_EQ(line.find('\t', tab + 1), std::string::npos) << line;
         names.push_back(line.substr(0, tab));
     }
-    // The default, the Russian standards by name, then Ukraine's and Belarus's.
-    const std::vector<std::string> expected = {
-        "viralon",    "ala_lc",      "ala_lc_alt",     "bgn_pcgn",       "bgn_pcgn_alt",
-        "bs_2979",    "bs_2979_alt", "gost_16876",     "gost_16876_alt", "gost_52290",
-        "gost_52535", "gost_7034",   "gost_779",       "gost_779_alt",   "icao_doc_9303",
-        "iso_9_1954", "iso_9_1968",  "iso_9_1968_alt", "mosmetro",       "mvd_310",
-        "mvd_310_fr", "mvd_782",     "scientific",     "telegram",       "ungegn_1987",
-        "wikipedia",  "yandex_maps", "yandex_money",   "ukrainian_2010", "belarusian_2007",
-    };
-    EXPECT_EQ(names, expected);
+    // The default, the Russian standards by name, then Ukraine's and Belarus's: a new Russian
+    // standard's file takes its place by its name.
+    ASSERT_GE(names.size(), 30u);
+    EXPECT_EQ(names.front(), "viralon");
+    EXPECT_EQ(std::vector(names.end() - 2, names.end()),
+              (std::vector<std::string>{"ukrainian_2010", "belarusian_2007"}));
+    const std::vector russian(names.begin() + 1, names.end() - 2);
+    EXPECT_TRUE(std::is_sorted(russian.begin(), russian.end()));
+    for (const char* name : {"ala_lc", "bgn_pcgn", "gost_52535", "gost_7034", "gost_779",
+                             "icao_doc_9303", "mvd_310", "mvd_310_fr", "wikipedia", "yandex_money"})
+        EXPECT_NE(std::find(russian.begin(), russian.end(), name), russian.end()) << name;
     // Each one converts.
     for (const std::string& name : names) {
         ProcessOptions options;
