@@ -90,10 +90,9 @@ void PassOverField(benchmark::State& state)
 {
     const std::string_view input = prefix(gRussian, static_cast<std::size_t>(state.range(0)));
     StringTextField field;
-    ConversionState conversionState;
     for (auto _ : state) {
         field.setText(input);
-        ConversionPass(field, CyrillicToLatin(), clBlue, conversionState);
+        ConversionPass(field, CyrillicToLatin(), clBlue);
     }
     recordBytes(state, input);
 }

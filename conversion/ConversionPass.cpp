@@ -1,61 +1,53 @@
 #include "conversion/ConversionPass.h"
 
 #include "conversion/Engine.h"
-#include "conversion/Utf8.h"
 
-#include <limits>
 #include <memory>
-#include <stdexcept>
 
 namespace viralon {
 
 namespace {
 
-constexpr auto kMaxPosition = std::numeric_limits<std::int32_t>::max();
-
-// The text's length in characters, for a text of more bytes than Position counts to. Position
-// ends one past the last character, so the last must be below the largest it holds.
-std::int32_t lengthInCharacters(std::string_view text)
+// A pass's output in a buffer of its own, which the output bound sizes before a step is taken.
+struct BufferedPass
 {
-    const std::size_t count = utf8::countCharacters(text);
-    if (count >= static_cast<std::size_t>(kMaxPosition))
-        throw std::length_error("The text is too long to convert: 2147483647 characters or more");
-    return static_cast<std::int32_t>(count);
-}
+    BufferedPass(std::string_view text, const RuleSet& rules, std::size_t decidedBytes)
+        : buffer(std::make_unique_for_overwrite<char[]>(detail::outputBound(text.size(), rules))),
+          end(detail::runSteps(rules, text, buffer.get(), decidedBytes))
+    {
+    }
+
+    std::string_view output() const
+    {
+        return {buffer.get(), static_cast<std::size_t>(end.output - buffer.get())};
+    }
+
+    std::unique_ptr<char[]> buffer;
+    detail::StepsEnd end;
+};
 
 } // namespace
 
-void ConversionPass(TextField& field, const RuleSet& ruleSet, MarkingColour markingColour,
-                    ConversionState& state)
+PassResult runPass(std::string_view text, const RuleSet& rules, std::size_t decidedBytes)
+{
+    const BufferedPass pass(text, rules, decidedBytes);
+    return {std::string(pass.output()), pass.end.stoppedAt};
+}
+
+void ConversionPass(TextField& field, const RuleSet& ruleSet, MarkingColour markingColour)
 {
     if (markingColour)
         field.setFontColour(*markingColour);
-    state.SourceText = field.text();
-    // Each step takes at least one byte, so the steps end with the text: a text of fewer bytes
-    // than the largest Position needs no count of its characters beforehand. Its length is
-    // where Position ends, one past its last character.
-    const bool countFirst = state.SourceText.size() >= static_cast<std::size_t>(kMaxPosition);
-    state.SourceLength = countFirst ? lengthInCharacters(state.SourceText) : kMaxPosition;
-    state.Position = 1;
+    const std::string text = field.text();
     field.clear();
-
-    const std::size_t bound = detail::outputBound(state.SourceText.size(), ruleSet);
-    const auto result = std::make_unique_for_overwrite<char[]>(bound);
-    const detail::StepsEnd end = detail::runCharacterSteps(
-        state, ruleSet, result.get(), state.SourceText.size(), state.SourceText);
-    state.SourceLength = state.Position - 1;
-    const std::string_view converted(result.get(),
-                                     static_cast<std::size_t>(end.output - result.get()));
-    if (!converted.empty())
-        field.setText(converted);
+    const BufferedPass pass(text, ruleSet, text.size());
+    if (!pass.output().empty())
+        field.setText(pass.output());
 }
 
 std::string convertText(std::string_view text, const RuleSet& ruleSet)
 {
-    StreamConverter converter(ruleSet);
-    std::string result(converter.feed(text));
-    result += converter.finish();
-    return result;
+    return runPass(text, ruleSet).output;
 }
 
 } // namespace viralon

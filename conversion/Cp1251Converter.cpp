@@ -27,30 +27,30 @@ std::unique_ptr<Cp1251Converter> Cp1251Converter::compile(const RuleSet& rules)
     if (rules.looksAround())
         return nullptr;
     std::unique_ptr<Cp1251Converter> converter(new Cp1251Converter);
-    if (!converter->addPieces(rules))
+    if (!converter->addReplacements(rules))
         return nullptr;
     if (!converter->addCombinations(rules))
         return nullptr;
     return converter;
 }
 
-bool Cp1251Converter::addPieces(const RuleSet& rules)
+bool Cp1251Converter::addReplacements(const RuleSet& rules)
 {
     for (unsigned value = 0; value < 256; ++value) {
         const auto byte = static_cast<unsigned char>(value);
         const std::string_view* rule = rules.plainRule(cp1251::codePointOf(byte));
-        const std::optional<std::string> piece =
+        const std::optional<std::string> replacement =
             rule != nullptr ? encoded(*rule) : std::string(1, static_cast<char>(byte));
-        if (!piece || piece->size() > kMaxUnitBytes)
+        if (!replacement || replacement->size() > kMaxUnitBytes)
             return false;
-        pieces_[value] = unitOf(*piece);
-        longestPiece_ = std::max(longestPiece_, piece->size());
+        replacements_[value] = unitOf(*replacement);
+        longestReplacement_ = std::max(longestReplacement_, replacement->size());
     }
     return true;
 }
 
 // A combination whose group the code page cannot hold never matches its text; one whose
-// piece it cannot hold makes the whole rule set unfit, like a plain piece.
+// replacement it cannot hold makes the whole rule set unfit, like a plain replacement.
 bool Cp1251Converter::addCombinations(const RuleSet& rules)
 {
     for (const CombinationRule& rule : rules.combinationRules()) {
@@ -63,7 +63,7 @@ bool Cp1251Converter::addCombinations(const RuleSet& rules)
         Combination combination{group->substr(1), unitOf(*output)};
         const auto first = static_cast<unsigned char>((*group)[0]);
         longestRest_ = std::max(longestRest_, combination.rest.size());
-        longestPiece_ = std::max(longestPiece_, output->size());
+        longestReplacement_ = std::max(longestReplacement_, output->size());
         combinations_[first].push_back(std::move(combination));
         startsCombination_[first] = true;
     }
@@ -90,18 +90,18 @@ std::string_view Cp1251Converter::finish()
     return {output_.data(), written_};
 }
 
-Cp1251Converter::Unit Cp1251Converter::unitOf(std::string_view piece)
+Cp1251Converter::Unit Cp1251Converter::unitOf(std::string_view replacement)
 {
-    Unit unit = Unit{piece.size()} << 56;
-    for (std::size_t i = 0; i < piece.size(); ++i)
-        unit |= Unit{static_cast<unsigned char>(piece[i])} << (8 * i);
+    Unit unit = Unit{replacement.size()} << 56;
+    for (std::size_t i = 0; i < replacement.size(); ++i)
+        unit |= Unit{static_cast<unsigned char>(replacement[i])} << (8 * i);
     return unit;
 }
 
 void Cp1251Converter::convert(std::string_view text, std::size_t decided)
 {
-    // No byte gives more than longestPiece_ bytes, nor does a combination.
-    const std::size_t bound = text.size() * longestPiece_ + sizeof(Unit);
+    // No byte gives more than longestReplacement_ bytes, nor does a combination.
+    const std::size_t bound = text.size() * longestReplacement_ + sizeof(Unit);
     if (output_.size() < bound)
         output_.resize(bound);
     const std::size_t at =
@@ -128,7 +128,7 @@ std::size_t Cp1251Converter::convertBytes(std::string_view text, std::size_t dec
                 }
             }
         }
-        const Unit unit = pieces_[byte];
+        const Unit unit = replacements_[byte];
         std::memcpy(out, &unit, sizeof unit);
         out += sizeOf(unit);
         ++at;

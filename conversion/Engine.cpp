@@ -27,9 +27,9 @@ public:
     bool runOne(Steps& steps, const kernels::TextBounds& bounds) const
     {
         for (std::size_t i = 0; i < count_; ++i) {
-            const kernels::BlockRun run = kernels_[i]->run(steps.at(), bounds, steps.stepsLeft(),
-                                                           steps.out(), {kernels_.data(), i});
-            if (run.characters > 0) {
+            const kernels::BlockRun run =
+                kernels_[i]->run(steps.at(), bounds, steps.out(), {kernels_.data(), i});
+            if (run.next != steps.at()) {
                 steps.takeRun(run);
                 return true;
             }
@@ -50,11 +50,11 @@ std::size_t outputBound(std::size_t inputBytes, const RuleSet& rules)
     return inputBytes * rules.growthFactor() + kernels::kOutputSlack;
 }
 
-StepsEnd runCharacterSteps(ConversionState& state, const RuleSet& rules, char* out,
-                           std::size_t decidedBytes, std::string_view text, char32_t before)
+StepsEnd runSteps(const RuleSet& rules, std::string_view text, char* out, std::size_t decidedBytes,
+                  char32_t before)
 {
     const ActiveKernels kernels(rules);
-    Steps steps(state, rules, text, out, before);
+    Steps steps(rules, text, out, before);
     const kernels::TextBounds bounds{text.data(), text.data() + std::min(decidedBytes, text.size()),
                                      text.data() + text.size()};
     while (steps.more(bounds.decidedEnd)) {

@@ -19,27 +19,21 @@ bool followsWord(const RuleSet& rules)
 
 } // namespace
 
-Steps::Steps(ConversionState& state, const RuleSet& rules, std::string_view text, char* out,
-             char32_t before)
-    : state_(state), rules_(rules), text_(text.data()), end_(text.data() + text.size()),
-      at_(text.data()), out_(out), before_(before), previous_(before)
+Steps::Steps(const RuleSet& rules, std::string_view text, char* out, char32_t before)
+    : rules_(rules), text_(text.data()), end_(text.data() + text.size()), at_(text.data()),
+      out_(out), before_(before), previous_(before)
 {
 }
 
 void Steps::takeStep()
 {
-    const utf8::Character character = characterAt(at_, end_);
-    state_.CurrentChar = {at_, character.length};                     // 1
-    state_.Piece = state_.CurrentChar;                                // 2
-    const Outcome outcome = applyRules(surroundings(at_, character)); // 3
+    const utf8::Character character = characterAt(at_, end_);         // 1
+    const Outcome outcome = applyRules(surroundings(at_, character)); // 2, 3
     const std::size_t extraBytes =
         bytesOfCharacters(at_ + character.length, outcome.extraCharacters);
     const char* const behind = at_ + character.length + extraBytes;
-    state_.Piece = casedPiece(outcome.piece, character, at_, behind);
-    ConsumeFollowing(state_, outcome.extraCharacters);
-    append(state_.Piece); // 4
-    ++state_.Position;    // 5
-    at_ = behind;
+    append(casedReplacement(outcome.replacement, character, at_, behind)); // 4
+    at_ = behind;                                                          // 5
     // Only rule sets that look around look back; after a combination the last character it
     // took counts.
     if (rules_.looksAround())
@@ -48,13 +42,6 @@ void Steps::takeStep()
 
 void Steps::takeRun(const kernels::BlockRun& run)
 {
-    state_.Position += static_cast<std::int32_t>(run.characters);
-    const utf8::Character last = characterAt(run.lastStep, end_);
-    state_.CurrentChar = {run.lastStep, last.length};
-    if (rules_.looksAround())
-        previous_ = characterBefore(run.lastStep);
-    const Outcome outcome = applyRules(surroundings(run.lastStep, last));
-    state_.Piece = casedPiece(outcome.piece, last, run.lastStep, run.next);
     at_ = run.next;
     out_ = run.out;
     if (rules_.looksAround())
@@ -66,26 +53,27 @@ void Steps::takeRun(const kernels::BlockRun& run)
 Steps::Surroundings Steps::surroundings(const char* at, utf8::Character character)
 {
     const std::string_view rest(at, static_cast<std::size_t>(end_ - at));
+    const std::string_view written = rest.substr(0, character.length);
     if (!followsWord(rules_))
-        return {character.codePoint, rest.substr(0, character.length), rest, true, previous_};
+        return {written, character.codePoint, written, rest, true, previous_};
     const std::size_t windowBytes =
         character.length + bytesOfCharacters(at + character.length, rules_.longestLookahead());
     letters::smallLetters(rest.substr(0, windowBytes), smallWindow_);
     const std::string_view window = smallWindow_;
     const std::size_t currentBytes =
         characterAt(window.data(), window.data() + window.size()).length;
-    return {letters::small(character.codePoint), window.substr(0, currentBytes), window,
-            windowBytes == rest.size(), letters::small(previous_)};
+    return {written, letters::small(character.codePoint), window.substr(0, currentBytes),
+            window,  windowBytes == rest.size(),          letters::small(previous_)};
 }
 
-// Piece starts as CurrentChar; the character's plain rule replaces it, then a letter
-// combination that starts with the character and matches the text after it, else a context
-// rule.
+// The replacement starts as the character itself; the character's plain rule replaces it,
+// then a letter combination that starts with the character and matches the text after it,
+// else a context rule.
 Steps::Outcome Steps::applyRules(const Surroundings& around) const
 {
-    Outcome outcome{state_.CurrentChar};
-    if (const std::string_view* piece = rules_.plainRule(around.current))
-        outcome.piece = *piece;
+    Outcome outcome{around.written};
+    if (const std::string_view* replacement = rules_.plainRule(around.current))
+        outcome.replacement = *replacement;
     if (rules_.hasCombinations()) {
         const std::string_view following = around.rest.substr(around.currentText.size());
         if (const RuleSet::Combination* match = rules_.matchCombination(around.current, following))
@@ -152,18 +140,18 @@ bool Steps::neighbourMatches(const ContextRule& rule, const Surroundings& around
     return false;
 }
 
-// The piece as it is written for the character at `at`: as the rule gives it, or, where
+// The replacement as it is written for the character at `at`: as the rule gives it, or, where
 // capitals follow the word, in capitals or with its first letter a capital.
-std::string_view Steps::casedPiece(std::string_view piece, utf8::Character character,
-                                   const char* at, const char* behind)
+std::string_view Steps::casedReplacement(std::string_view replacement, utf8::Character character,
+                                         const char* at, const char* behind)
 {
     // A character no rule names stays as it is.
-    if (!followsWord(rules_) || piece.empty() || piece.data() == at)
-        return piece;
+    if (!followsWord(rules_) || replacement.empty() || replacement.data() == at)
+        return replacement;
     const bool capital = letters::isCapital(character.codePoint);
     const bool caseless = letters::capital(character.codePoint) == character.codePoint && !capital;
     if (!capital && !caseless)
-        return piece;
+        return replacement;
     // A capital's neighbour is the character right after it; one without case looks past all
     // that its rule took.
     const char* const after = capital ? at + character.length : behind;
@@ -173,12 +161,12 @@ std::string_view Steps::casedPiece(std::string_view piece, utf8::Character chara
     const bool inCapitals =
         capital ? capitalInCapitals(before, next) : caselessInCapitals(before, next);
     if (inCapitals)
-        letters::capitals(piece, casedPiece_);
+        letters::capitals(replacement, casedReplacement_);
     else if (capital)
-        letters::firstCapital(piece, casedPiece_);
+        letters::firstCapital(replacement, casedReplacement_);
     else
-        return piece;
-    return casedPiece_;
+        return replacement;
+    return casedReplacement_;
 }
 
 // The bytes of `count` characters from `from` on, or fewer where the text ends.
@@ -196,9 +184,9 @@ char32_t Steps::characterBefore(const char* p) const
     return p == text_ ? before_ : utf8::characterBefore(p, text_);
 }
 
-void Steps::append(std::string_view piece)
+void Steps::append(std::string_view replacement)
 {
-    for (const char byte : piece)
+    for (const char byte : replacement)
         *out_++ = byte;
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "conversion/ConversionState.h"
 #include "conversion/Utf8.h"
 #include "conversion/rules/RuleSet.h"
 
@@ -15,36 +14,28 @@ struct BlockRun;
 
 namespace viralon::detail {
 
-// The per-character steps of a conversion pass, one character at a time, over `text` (the
-// state's SourceText, or a caller's buffer in its place) from Position on:
-//   1. CurrentChar is the character at Position;
-//   2. Piece starts as CurrentChar;
+// The per-character steps of a conversion pass over `text`, one character at a time:
+//   1. take the next character;
+//   2. its replacement starts as the character itself;
 //   3. the rules are applied (applyRules below: the one place where they are);
-//   4. Piece is appended to the output;
-//   5. Position grows by one.
-// The pieces go to `out`, which has room for outputBound() bytes. A kernel may take many steps
-// at once in between (takeRun).
+//   4. the replacement is appended to the output;
+//   5. move past the character, and past those after it that a combination or an ending used.
+// The replacements go to `out`, which has room for outputBound() bytes. A kernel may take many
+// steps at once in between (takeRun).
 class Steps
 {
 public:
     // `before` is the character before `text`, for the rules that look back: kNoCharacter at
     // the start of a text.
     static constexpr char32_t kNoCharacter = 0;
-    Steps(ConversionState& state, const RuleSet& rules, std::string_view text, char* out,
-          char32_t before = kNoCharacter);
+    Steps(const RuleSet& rules, std::string_view text, char* out, char32_t before = kNoCharacter);
 
-    // Whether a step is left: Position is within SourceLength and the next character starts
-    // before `decidedEnd`.
-    bool more(const char* decidedEnd) const
-    {
-        return state_.Position <= state_.SourceLength && at_ < decidedEnd;
-    }
+    // Whether a step is left: the next character starts before `decidedEnd`.
+    bool more(const char* decidedEnd) const { return at_ < decidedEnd; }
 
     void takeStep();
 
-    // What a kernel did from here: it took `run.characters` steps, so Position has moved past
-    // them; CurrentChar and Piece are those of its last step, since nothing reads them in
-    // between.
+    // Carries on from where a kernel's run of steps ended.
     void takeRun(const kernels::BlockRun& run);
 
     const char* at() const { return at_; }
@@ -54,17 +45,14 @@ public:
     char* out() const { return out_; }
     const char* text() const { return text_; }
     const char* textEnd() const { return end_; }
-    std::int64_t stepsLeft() const
-    {
-        return std::int64_t{state_.SourceLength} - state_.Position + 1;
-    }
 
 private:
-    // What the rules see around the character at `at`: the character as they name it (its small
-    // form where case does not choose the rule), the text from it on as they read it, and the
-    // character before it.
+    // What the rules see around the character at `at`: the character as written, as they name it
+    // (its small form where case does not choose the rule), the text from it on as they read
+    // it, and the character before it.
     struct Surroundings
     {
+        std::string_view written;
         char32_t current;
         std::string_view currentText;
         std::string_view rest;
@@ -72,11 +60,11 @@ private:
         char32_t before;
     };
 
-    // What the rules make of the current character: its piece, and how many characters after
-    // it a combination or an ending used.
+    // What the rules make of the current character: its replacement, and how many characters
+    // after it a combination or an ending used.
     struct Outcome
     {
-        std::string_view piece;
+        std::string_view replacement;
         std::int32_t extraCharacters = 0;
     };
 
@@ -85,13 +73,12 @@ private:
     Outcome applyContextRules(const Surroundings& around, Outcome plain) const;
     bool endsWord(std::string_view key, const Surroundings& around) const;
     bool neighbourMatches(const ContextRule& rule, const Surroundings& around) const;
-    std::string_view casedPiece(std::string_view piece, utf8::Character character, const char* at,
-                                const char* behind);
+    std::string_view casedReplacement(std::string_view replacement, utf8::Character character,
+                                      const char* at, const char* behind);
     std::size_t bytesOfCharacters(const char* from, std::int32_t count) const;
     char32_t characterBefore(const char* p) const;
-    void append(std::string_view piece);
+    void append(std::string_view replacement);
 
-    ConversionState& state_;
     const RuleSet& rules_;
     const char* const text_;
     const char* const end_;
@@ -100,9 +87,9 @@ private:
     const char32_t before_;
     char32_t previous_;
     // Where case does not choose the rule: the text after the current character in small
-    // letters, and the piece of a capital as written.
+    // letters, and the replacement of a capital as written.
     std::string smallWindow_;
-    std::string casedPiece_;
+    std::string casedReplacement_;
 };
 
 } // namespace viralon::detail

@@ -4,14 +4,10 @@
 #include "conversion/Utf8.h"
 
 #include <algorithm>
-#include <limits>
 
 namespace viralon {
 
 namespace {
-
-// Keeps every slice's character count well inside the state's 32-bit positions.
-constexpr std::size_t kSliceBytes = std::size_t{1} << 28;
 
 // A slice longer than this is converted in place, and this much of it is joined to what the
 // last one held back, to decide each held character.
@@ -35,10 +31,6 @@ std::string_view StreamConverter::feed(std::string_view chunk)
 {
     written_ = 0;
     reserveOutput(held_.size() + chunk.size());
-    while (chunk.size() > kSliceBytes) {
-        convertSlice(chunk.substr(0, kSliceBytes), false);
-        chunk.remove_prefix(kSliceBytes);
-    }
     convertSlice(chunk, false);
     return {output_.data(), written_};
 }
@@ -57,8 +49,8 @@ void StreamConverter::convertSlice(std::string_view slice, bool atEnd)
     const std::size_t tail = undecidedTail(rules_);
     const std::size_t joined = joinedBytes(tail);
     if (atEnd || slice.size() <= joined) {
-        state_.SourceText.assign(held_).append(slice);
-        const std::string_view text = state_.SourceText;
+        joinedText_.assign(held_).append(slice);
+        const std::string_view text = joinedText_;
         const std::size_t decided = atEnd ? text.size() : text.size() - std::min(tail, text.size());
         held_.assign(text.substr(runSteps(text, decided)));
         return;
@@ -68,28 +60,20 @@ void StreamConverter::convertSlice(std::string_view slice, bool atEnd)
     std::size_t from = 0;
     if (!held_.empty()) {
         const std::size_t heldBytes = held_.size();
-        state_.SourceText.assign(held_).append(slice.substr(0, joined));
-        from = runSteps(state_.SourceText, heldBytes) - heldBytes;
+        joinedText_.assign(held_).append(slice.substr(0, joined));
+        from = runSteps(joinedText_, heldBytes) - heldBytes;
     }
     const std::string_view rest = slice.substr(from);
     held_.assign(rest.substr(runSteps(rest, rest.size() - tail)));
-    // Those views would outlive the caller's text.
-    state_.CurrentChar = {};
-    state_.Piece = {};
 }
 
 std::size_t StreamConverter::runSteps(std::string_view text, std::size_t decided)
 {
-    // The steps stop at the first undecided byte; a slice's characters are far fewer than
-    // Position can count, so the length in characters is known only afterwards.
-    state_.SourceLength = std::numeric_limits<std::int32_t>::max();
-    state_.Position = 1;
-    const detail::StepsEnd end = detail::runCharacterSteps(
-        state_, rules_, output_.data() + written_, decided, text, previous_);
-    state_.SourceLength = state_.Position - 1;
+    const detail::StepsEnd end =
+        detail::runSteps(rules_, text, output_.data() + written_, decided, previous_);
     previous_ = end.previous;
     written_ = static_cast<std::size_t>(end.output - output_.data());
-    return end.stopByte;
+    return end.stoppedAt;
 }
 
 void StreamConverter::reserveOutput(std::size_t inputBytes)

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "conversion/ConversionState.h"
 #include "conversion/rules/RuleSet.h"
 
 #include <cstddef>
@@ -9,10 +8,10 @@
 
 namespace viralon {
 
-// Converts a text that arrives in pieces, split anywhere (inside a UTF-8 sequence, between the
+// Converts a text that arrives in chunks, split anywhere (inside a UTF-8 sequence, between the
 // letters of a combination), with exactly the result of converting it whole. It holds back the
-// last few bytes of each piece until what follows them is known. Memory stays bounded by the
-// largest piece fed.
+// last few bytes of each chunk until what follows them is known. Memory stays bounded by the
+// largest chunk fed.
 class StreamConverter
 {
 public:
@@ -30,8 +29,8 @@ private:
     void reserveOutput(std::size_t inputBytes);
 
     const RuleSet& rules_;
-    ConversionState state_;
     std::string held_;
+    std::string joinedText_; // what was held back, followed by the start of the next slice
     std::string output_;
     std::size_t written_ = 0;
     char32_t previous_ = 0; // the character before held_, for the rules that look back

@@ -4,7 +4,7 @@
 
 namespace viralon {
 
-// A text converted as it arrives in pieces, split anywhere, with exactly the result of
+// A text converted as it arrives in chunks, split anywhere, with exactly the result of
 // converting it whole. What `feed` returns lasts until the next call.
 class TextFilter
 {

@@ -83,7 +83,7 @@ TForm1::~TForm1()
 void TForm1::SpeedButton1Click()
 {
     flushPendingPaste();
-    viralon::ConversionPass(*field_, viralon::CyrillicToLatin(), viralon::clBlue, gConversionState);
+    viralon::ConversionPass(*field_, viralon::CyrillicToLatin(), viralon::clBlue);
 }
 
 void TForm1::SpeedButton2Click()
@@ -95,7 +95,7 @@ void TForm1::SpeedButton2Click()
 void TForm1::SpeedButton3Click()
 {
     flushPendingPaste();
-    viralon::ConversionPass(*field_, viralon::LayoutSwap(), std::nullopt, gConversionState);
+    viralon::ConversionPass(*field_, viralon::LayoutSwap(), std::nullopt);
 }
 
 // Pastes join while they wait for their turn: the clicks of a burst that arrive while one
@@ -141,7 +141,7 @@ void TForm1::pasteOverEverything(const QString& text)
 void TForm1::SpeedButton5Click()
 {
     flushPendingPaste();
-    viralon::ConversionPass(*field_, viralon::LatinToCyrillic(), viralon::clRed, gConversionState);
+    viralon::ConversionPass(*field_, viralon::LatinToCyrillic(), viralon::clRed);
 }
 
 void TForm1::SpeedButton6Click()

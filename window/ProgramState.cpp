@@ -1,10 +1,8 @@
 #include "window/ProgramState.h"
 
-viralon::ConversionState gConversionState;
 QString SavedText;
 
 void releaseProgramState()
 {
-    gConversionState.release();
     SavedText = QString();
 }

@@ -1,7 +1,7 @@
 #include "conversion/kernels/AsciiBlocks.h"
 
 #include "conversion/kernels/BlockScan.h"
-#include "conversion/kernels/PieceTable.h"
+#include "conversion/kernels/ReplacementTable.h"
 
 #include <algorithm>
 #include <bit>
@@ -37,14 +37,14 @@ bool asciiBlockAt(const char* at, const char* decidedEnd)
     return _mm_movemask_epi8(_mm_or_si128(first, second)) == 0;
 }
 
-std::string buildAsciiRows(const PieceTable& table, AsciiRows& rows)
+std::string buildAsciiRows(const ReplacementTable& table, AsciiRows& rows)
 {
-    const PieceTable::PieceSlot* const slots = table.slots();
+    const ReplacementTable::ReplacementSlot* const slots = table.slots();
     for (unsigned row = 0; row < 8; ++row) {
         bool looked = false;
         for (unsigned column = 0; column < 16; ++column) {
             const unsigned c = row * 16 + column;
-            const PieceTable::PieceSlot& slot = slots[c];
+            const ReplacementTable::ReplacementSlot& slot = slots[c];
             if (slot.size == 0 || slot.size > 2)
                 return "an ASCII character's piece is not one or two bytes";
             if (slot.size == 2 && slot.bytes[1] == 0)
@@ -59,7 +59,7 @@ std::string buildAsciiRows(const PieceTable& table, AsciiRows& rows)
     return {};
 }
 
-Compiled AsciiBlocks::compile(const PieceTable& table)
+Compiled AsciiBlocks::compile(const ReplacementTable& table)
 {
     if (!coreHasAvx2())
         return declined("the processor has no AVX2");
@@ -76,20 +76,21 @@ bool AsciiBlocks::mayStartAt(const char* at, const TextBounds& bounds) const
     return asciiBlockAt(at, bounds.decidedEnd);
 }
 
-std::string AsciiBlocks::build(const PieceTable& table)
+std::string AsciiBlocks::build(const ReplacementTable& table)
 {
     if (std::string reason = buildAsciiRows(table, tables_.ascii); !reason.empty())
         return reason;
-    const PieceTable::PieceSlot* const slots = table.slots();
+    const ReplacementTable::ReplacementSlot* const slots = table.slots();
     const auto& patterns = table.groupPatterns();
     if (patterns.size() > 15)
         return "more than 15 letter combinations";
     for (std::size_t i = 0; i < patterns.size(); ++i) {
-        const PieceTable::GroupPattern& group = patterns[i];
-        const PieceTable::PieceSlot& piece = slots[PieceTable::kEmptySlot + 1 + i];
+        const ReplacementTable::GroupPattern& group = patterns[i];
+        const ReplacementTable::ReplacementSlot& replacement =
+            slots[ReplacementTable::kEmptySlot + 1 + i];
         if (group.size > 3)
             return "a letter combination is longer than 3 bytes";
-        if (piece.size > group.size)
+        if (replacement.size > group.size)
             return "a letter combination gives more bytes than its group has";
         Pattern pattern;
         for (std::size_t b = 0; b < group.size; ++b) {
@@ -97,8 +98,8 @@ std::string AsciiBlocks::build(const PieceTable& table)
                 return "a letter combination is not all ASCII";
             pattern.bytes[b] = static_cast<std::uint8_t>(group.bytes[b]);
             tables_.groupByte[b][i + 1] =
-                b < piece.size ? static_cast<std::uint8_t>(piece.bytes[b]) : 0;
-            tables_.groupSilent[b][i + 1] = b < piece.size ? 0 : 0xFF;
+                b < replacement.size ? static_cast<std::uint8_t>(replacement.bytes[b]) : 0;
+            tables_.groupSilent[b][i + 1] = b < replacement.size ? 0 : 0xFF;
         }
         pattern.size = group.size;
         tables_.patterns.push_back(pattern);
@@ -305,7 +306,7 @@ VIRALON_AVX2 __m256i coveredBy(__m256i starts, __m256i threeByte)
     return _mm256_or_si256(shiftUp<1>(starts), shiftUp<2>(_mm256_and_si256(starts, threeByte)));
 }
 
-// takeGroups' usual case, in the vector registers, so that the pieces need not wait for the
+// takeGroups' usual case, in the vector registers, so that the replacements need not wait for the
 // masks to make a round trip through the scalar registers: every match that no other covers.
 // The scalar test beside it only steers the branch to the full steps.
 VIRALON_AVX2 bool takeAtOnce(const Matches& matches, Taken& taken, BlockPlan& plan)
@@ -336,10 +337,10 @@ VIRALON_AVX2 bool takeAtOnce(const Matches& matches, Taken& taken, BlockPlan& pl
     return true;
 }
 
-// The pieces of the taken combinations over the plain ones: the k-th byte of a group writes
-// the k-th byte of its piece, or nothing once the piece has run out.
-VIRALON_AVX2 Lanes withGroups(const AsciiBlocks::Tables& tables, Pieces pieces, __m256i patterns,
-                              const Taken& takenLanes, const BlockPlan& plan)
+// The replacements of the taken combinations over the plain ones: the k-th byte of a group writes
+// the k-th byte of its replacement, or nothing once the replacement has run out.
+VIRALON_AVX2 Lanes withGroups(const AsciiBlocks::Tables& tables, Replacements replacements,
+                              __m256i patterns, const Taken& takenLanes, const BlockPlan& plan)
 {
     const __m256i taken = takenLanes.starts;
     const __m256i covered = takenLanes.covered;
@@ -352,10 +353,11 @@ VIRALON_AVX2 Lanes withGroups(const AsciiBlocks::Tables& tables, Pieces pieces, 
     const __m256i silent =
         _mm256_or_si256(_mm256_shuffle_epi8(row(tables.groupSilent[1]), atSecond),
                         _mm256_shuffle_epi8(row(tables.groupSilent[2]), atThird));
-    __m256i first = _mm256_blendv_epi8(pieces.first, groupBytes, covered);
+    __m256i first = _mm256_blendv_epi8(replacements.first, groupBytes, covered);
     first =
         _mm256_blendv_epi8(first, _mm256_shuffle_epi8(row(tables.groupByte[0]), atStart), taken);
-    const __m256i second = _mm256_andnot_si256(_mm256_or_si256(taken, covered), pieces.second);
+    const __m256i second =
+        _mm256_andnot_si256(_mm256_or_si256(taken, covered), replacements.second);
     const std::uint32_t past = plan.bytes >= 32 ? 0 : ~std::uint32_t{0} << plan.bytes;
     const std::uint32_t silentBits =
         bitsOf(_mm256_movemask_epi8(_mm256_and_si256(silent, covered))) | past;
@@ -364,28 +366,26 @@ VIRALON_AVX2 Lanes withGroups(const AsciiBlocks::Tables& tables, Pieces pieces, 
             silentBits};
 }
 
-VIRALON_AVX2 Lanes plainLanes(Pieces pieces)
+VIRALON_AVX2 Lanes plainLanes(Replacements replacements)
 {
-    return {pieces.first, pieces.second,
-            bitsOf(_mm256_movemask_epi8(_mm256_cmpeq_epi8(pieces.second, _mm256_setzero_si256()))),
+    return {replacements.first, replacements.second,
+            bitsOf(_mm256_movemask_epi8(
+                _mm256_cmpeq_epi8(replacements.second, _mm256_setzero_si256()))),
             0};
 }
 
 // The run, for rule sets with kSets sets of patterns (0 for none) reaching kReach bytes.
 template <std::size_t kSets, std::size_t kReach, bool kFolded>
-[[gnu::target("avx2,popcnt")]] BlockRun
-convertBlocks(const AsciiBlocks::Tables& tables, const char* p, const char* decidedEnd,
-              const char* textEnd, std::int64_t maxCharacters, char* out)
+[[gnu::target("avx2,popcnt")]] BlockRun convertBlocks(const AsciiBlocks::Tables& tables,
+                                                      const char* p, const char* decidedEnd,
+                                                      const char* textEnd, char* out)
 {
     constexpr std::size_t kBlock = AsciiBlocks::kBlock;
     BlockRun run;
     constexpr auto kReadBytes = static_cast<std::ptrdiff_t>(kBlock + kReach - 1);
     const auto blockFits = [&](const char* at) {
-        return decidedEnd - at >= static_cast<std::ptrdiff_t>(kBlock) &&
-               textEnd - at >= kReadBytes && run.characters + std::int64_t{kBlock} <= maxCharacters;
+        return decidedEnd - at >= static_cast<std::ptrdiff_t>(kBlock) && textEnd - at >= kReadBytes;
     };
-    BlockPlan last{0, 0};
-    const char* lastAt = p;
     if (!blockFits(p))
         return {p, out};
     Loaded<kReach> loaded = loadAt<kReach>(p);
@@ -394,10 +394,10 @@ convertBlocks(const AsciiBlocks::Tables& tables, const char* p, const char* deci
         if (_mm256_movemask_epi8(loaded.at[0]) != 0)
             break;
         BlockPlan plan{0xFFFFFFFFu, kBlock};
-        const Pieces pieces = plainPieces(tables.ascii, loaded.at[0]);
+        const Replacements replacements = plainReplacements(tables.ascii, loaded.at[0]);
         Lanes lanes;
         if constexpr (kSets == 0) {
-            lanes = plainLanes(pieces);
+            lanes = plainLanes(replacements);
         } else {
             const Matches matches = findGroups<kSets, kReach, kFolded>(tables, loaded);
             Taken taken;
@@ -406,11 +406,8 @@ convertBlocks(const AsciiBlocks::Tables& tables, const char* p, const char* deci
                 taken = {maskBytes(static_cast<std::uint32_t>(plan.taken)),
                          maskBytes(static_cast<std::uint32_t>(plan.covered))};
             }
-            lanes = withGroups(tables, pieces, matches.patterns, taken, plan);
+            lanes = withGroups(tables, replacements, matches.patterns, taken, plan);
         }
-        run.characters += static_cast<std::int32_t>(plan.bytes);
-        last = plan;
-        lastAt = p;
         // Nearly every block is whole: as a predicted branch (kept one by the empty asm, which
         // the compiler will not turn into a conditional move), the next block's address does
         // not wait for this block's combinations to be worked out.
@@ -429,26 +426,20 @@ convertBlocks(const AsciiBlocks::Tables& tables, const char* p, const char* deci
     }
     run.next = p;
     run.out = writer.finish();
-    if (run.characters > 0) {
-        // The last step: the block's last character that no combination took up.
-        const std::uint64_t steps = last.starts & ~last.covered;
-        run.lastStep = lastAt + (63 - std::countl_zero(steps));
-    }
     return run;
 }
 
 } // namespace
 
-BlockRun AsciiBlocks::run(const char* p, const TextBounds& bounds, std::int64_t maxCharacters,
-                          char* out, std::span<const Kernel* const>) const
+BlockRun AsciiBlocks::run(const char* p, const TextBounds& bounds, char* out,
+                          std::span<const Kernel* const>) const
 {
     const char* const decidedEnd = bounds.decidedEnd;
     const char* const textEnd = bounds.end;
     const Tables& t = tables_;
     const auto convert = [&](auto sets, auto reach, auto folded) {
         return convertBlocks<decltype(sets)::value, decltype(reach)::value,
-                             decltype(folded)::value>(t, p, decidedEnd, textEnd, maxCharacters,
-                                                      out);
+                             decltype(folded)::value>(t, p, decidedEnd, textEnd, out);
     };
     using One = std::integral_constant<std::size_t, 1>;
     using Two = std::integral_constant<std::size_t, 2>;

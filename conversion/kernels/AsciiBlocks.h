@@ -1,7 +1,7 @@
 #pragma once
 
 #include "conversion/kernels/Kernel.h"
-#include "conversion/kernels/PieceTable.h"
+#include "conversion/kernels/ReplacementTable.h"
 
 #include <array>
 #include <cstddef>
@@ -11,9 +11,9 @@
 
 namespace viralon::kernels {
 
-// The pieces of the ASCII characters in eight rows of 16, for lookups in vector registers: a
-// piece's first byte and its second (0 for a piece of one byte). A half of the table (rows 0
-// to 3, 4 to 7) whose characters are all themselves is left out of the lookups.
+// The replacements of the ASCII characters in eight rows of 16, for lookups in vector registers: a
+// replacement's first byte and its second (0 for a replacement of one byte). A half of the table
+// (rows 0 to 3, 4 to 7) whose characters are all themselves is left out of the lookups.
 struct AsciiRows
 {
     alignas(16) std::uint8_t first[8][16]{};
@@ -24,31 +24,31 @@ struct AsciiRows
 // Whether the core runs the 32-byte kernels: AVX2 and popcnt, checked once.
 bool coreHasAvx2();
 
-// Empty, or why not: the ASCII pieces must be one or two bytes, the second not NUL.
-std::string buildAsciiRows(const PieceTable& table, AsciiRows& rows);
+// Empty, or why not: the ASCII replacements must be one or two bytes, the second not NUL.
+std::string buildAsciiRows(const ReplacementTable& table, AsciiRows& rows);
 
 // Whether the 32 bytes at `at`, all before `decidedEnd`, are ASCII.
 bool asciiBlockAt(const char* at, const char* decidedEnd);
 
 // Long runs of ASCII text, 32 characters at a time, on x86 cores with AVX2: each character's
-// piece is looked up in registers (pshufb on rows of 16 characters), letter combinations are
-// found by their byte patterns, and the pieces are packed and stored 16 bytes at a time.
-// It serves rule sets whose ASCII pieces are one or two bytes (the second not NUL) and whose
+// replacement is looked up in registers (pshufb on rows of 16 characters), letter combinations are
+// found by their byte patterns, and the replacements are packed and stored 16 bytes at a time.
+// It serves rule sets whose ASCII replacements are one or two bytes (the second not NUL) and whose
 // combinations, at most 15 groups of at most 3 ASCII bytes, give no more bytes than their
-// group has: then each byte of a group writes at most one byte of the group's piece.
+// group has: then each byte of a group writes at most one byte of the group's replacement.
 class AsciiBlocks final : public Kernel
 {
 public:
     static constexpr std::size_t kBlock = 32;
     static constexpr std::string_view kName = "avx2-ascii";
 
-    static Compiled compile(const PieceTable& table);
+    static Compiled compile(const ReplacementTable& table);
 
     std::string_view name() const override { return kName; }
     bool mayStartAt(const char* at, const TextBounds& bounds) const override;
     // Converts while a whole block is ASCII and leaves room to read the longest pattern's
     // bytes before the text's end.
-    BlockRun run(const char* at, const TextBounds& bounds, std::int64_t maxCharacters, char* out,
+    BlockRun run(const char* at, const TextBounds& bounds, char* out,
                  std::span<const Kernel* const> preferred) const override;
 
     // The parts of the tables, for the vector code.
@@ -86,7 +86,7 @@ public:
 
 private:
     AsciiBlocks() = default;
-    std::string build(const PieceTable& table);
+    std::string build(const ReplacementTable& table);
     void buildNibbleTables();
     bool foldLetterCase(std::vector<std::size_t>& small);
 

@@ -122,7 +122,7 @@ VIRALON_AVX2 unsigned packedSize(unsigned single, unsigned lanes)
 
 // Eight lanes of two bytes, packed by a table. Silent lanes at the end (a block cut short)
 // are packed too and then left out of the size; a single silent lane inside (a group whose
-// piece is shorter than it) has its byte dropped by a second shuffle; any others are closed
+// replacement is shorter than it) has its byte dropped by a second shuffle; any others are closed
 // up first. A lane's second byte is zero where it holds one byte.
 VIRALON_AVX2 char* writeEight(__m128i pairs, unsigned single, unsigned silent, char* out)
 {
@@ -246,20 +246,20 @@ VIRALON_AVX2 __m256i lookUp(const std::uint8_t (&rows)[8][16], __m256i index, co
                               picks.bit6);
 }
 
-// The first and second bytes of each ASCII character's piece, from the halves of the table
+// The first and second bytes of each ASCII character's replacement, from the halves of the table
 // that are looked up; the characters of the other half are themselves. What the lanes of
 // bytes of 0x80 and up hold is left unsaid: the caller writes its own there.
-struct Pieces
+struct Replacements
 {
     __m256i first;
     __m256i second;
 };
 
-VIRALON_AVX2 Pieces plainPieces(const AsciiRows& rows, __m256i bytes)
+VIRALON_AVX2 Replacements plainReplacements(const AsciiRows& rows, __m256i bytes)
 {
-    Pieces pieces{bytes, _mm256_setzero_si256()};
+    Replacements replacements{bytes, _mm256_setzero_si256()};
     if (!rows.halfLooked[0] && !rows.halfLooked[1])
-        return pieces;
+        return replacements;
     const RowPicks picks = rowPicks(bytes);
     for (unsigned half = 0; half < 2; ++half) {
         if (!rows.halfLooked[half])
@@ -267,12 +267,13 @@ VIRALON_AVX2 Pieces plainPieces(const AsciiRows& rows, __m256i bytes)
         // The looked-up entry where the byte is in this half (bit 6 clear for rows 0 to 3).
         const __m256i first = lookUpHalf(rows.first, half, bytes, picks);
         const __m256i second = lookUpHalf(rows.second, half, bytes, picks);
-        pieces.first = half == 0 ? _mm256_blendv_epi8(first, pieces.first, picks.bit6)
-                                 : _mm256_blendv_epi8(pieces.first, first, picks.bit6);
-        pieces.second = half == 0 ? _mm256_blendv_epi8(second, pieces.second, picks.bit6)
-                                  : _mm256_blendv_epi8(pieces.second, second, picks.bit6);
+        replacements.first = half == 0 ? _mm256_blendv_epi8(first, replacements.first, picks.bit6)
+                                       : _mm256_blendv_epi8(replacements.first, first, picks.bit6);
+        replacements.second = half == 0
+                                  ? _mm256_blendv_epi8(second, replacements.second, picks.bit6)
+                                  : _mm256_blendv_epi8(replacements.second, second, picks.bit6);
     }
-    return pieces;
+    return replacements;
 }
 
 } // namespace viralon::kernels::avx2

@@ -3,7 +3,7 @@
 // What the steps of a pass need to know about a block of 16 bytes, found for all its bytes at
 // once: which slot each byte writes, and where letter combinations start.
 
-#include "conversion/kernels/PieceTable.h"
+#include "conversion/kernels/ReplacementTable.h"
 
 #include <algorithm>
 #include <bit>
@@ -98,7 +98,7 @@ inline __m128i select(__m128i mask, __m128i ifSet, __m128i ifClear)
 }
 
 // For each byte of a block that utf8::detail::simpleBlockStarts accepted and that starts at a
-// character, the slot it writes. A character writes its piece at its last byte: an ASCII byte
+// character, the slot it writes. A character writes its replacement at its last byte: an ASCII byte
 // is its own code point, the second byte of a two-byte character gives the character's code
 // point and the first byte the empty slot. A block's last byte may be a lead: it writes
 // nothing, and its character goes with the next block.
@@ -113,7 +113,7 @@ inline BlockLanes plainSlots(__m128i bytes)
         const __m128i twoByte =
             _mm_or_si128(_mm_slli_epi16(_mm_and_si128(byteBefore, _mm_set1_epi16(0x1F)), 6),
                          _mm_and_si128(byte, _mm_set1_epi16(0x3F)));
-        return select(isLead, _mm_set1_epi16(PieceTable::kEmptySlot),
+        return select(isLead, _mm_set1_epi16(ReplacementTable::kEmptySlot),
                       select(isContinuation, twoByte, byte));
     };
     return {half(_mm_unpacklo_epi8(bytes, zero), _mm_unpacklo_epi8(before, zero)),
@@ -141,7 +141,7 @@ struct GroupMatches
 class GroupFinder
 {
 public:
-    explicit GroupFinder(const std::vector<PieceTable::GroupPattern>& patterns)
+    explicit GroupFinder(const std::vector<ReplacementTable::GroupPattern>& patterns)
     {
         for (std::size_t i = 0; i < patterns.size(); ++i) {
             Prepared prepared{{}, patterns[i].size, _mm_set1_epi8(static_cast<char>(i + 1))};
@@ -152,10 +152,10 @@ public:
         }
     }
 
-    // Reads PieceTable::longestPattern() - 1 bytes past the block.
+    // Reads ReplacementTable::longestPattern() - 1 bytes past the block.
     GroupMatches find(const char* p) const
     {
-        __m128i at[PieceTable::GroupPattern::kMaxBytes];
+        __m128i at[ReplacementTable::GroupPattern::kMaxBytes];
         for (std::size_t b = 0; b < longest_; ++b)
             at[b] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + b));
         __m128i patterns = _mm_setzero_si128();
@@ -182,7 +182,7 @@ public:
 private:
     struct Prepared
     {
-        __m128i bytes[PieceTable::GroupPattern::kMaxBytes];
+        __m128i bytes[ReplacementTable::GroupPattern::kMaxBytes];
         std::size_t size;
         __m128i number;
     };

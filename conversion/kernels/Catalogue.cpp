@@ -20,20 +20,20 @@ namespace {
 struct Entry
 {
     std::string_view name;
-    Compiled (*compile)(const RuleSet& rules, const PieceTable& table);
+    Compiled (*compile)(const RuleSet& rules, const ReplacementTable& table);
 };
 
-// The block kernels take a character's piece from the table alone: none serves rules that
+// The block kernels take a character's replacement from the table alone: none serves rules that
 // look around.
-template <Compiled (*compileBlocks)(const PieceTable&)>
-Compiled blocks(const RuleSet& rules, const PieceTable& table)
+template <Compiled (*compileBlocks)(const ReplacementTable&)>
+Compiled blocks(const RuleSet& rules, const ReplacementTable& table)
 {
     if (rules.looksAround())
         return declined("its rules look at the characters around each one");
     return compileBlocks(table);
 }
 
-Compiled wordScan(const RuleSet& rules, const PieceTable&)
+Compiled wordScan(const RuleSet& rules, const ReplacementTable&)
 {
     return WordScan::compile(rules);
 }
@@ -55,7 +55,7 @@ std::atomic<std::uint32_t> gAllowed{kAll};
 std::shared_ptr<const Chosen> compileAll(const RuleSet& rules)
 {
     auto chosen = std::make_shared<Chosen>();
-    chosen->table = std::make_unique<const PieceTable>(rules);
+    chosen->table = std::make_unique<const ReplacementTable>(rules);
     for (std::size_t i = 0; i < std::size(kCatalogue); ++i) {
         const Entry& entry = kCatalogue[i];
         Compiled compiled = entry.compile(rules, *chosen->table);

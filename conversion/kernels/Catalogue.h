@@ -2,7 +2,7 @@
 
 #include "conversion/Kernels.h"
 #include "conversion/kernels/Kernel.h"
-#include "conversion/kernels/PieceTable.h"
+#include "conversion/kernels/ReplacementTable.h"
 #include "conversion/rules/RuleSet.h"
 
 #include <cstddef>
@@ -16,7 +16,7 @@ namespace viralon::kernels {
 // place in the catalogue; and those that declined it.
 struct Chosen
 {
-    std::unique_ptr<const PieceTable> table; // what the kernels' tables came from
+    std::unique_ptr<const ReplacementTable> table; // what the kernels' tables came from
     std::vector<std::pair<std::size_t, std::unique_ptr<const Kernel>>> kernels;
     std::vector<DeclinedKernel> declined;
 };

@@ -23,8 +23,6 @@ struct BlockRun
 {
     const char* next = nullptr; // where the first character after the run starts
     char* out = nullptr;        // one past the last byte written
-    std::int64_t characters = 0;
-    const char* lastStep = nullptr; // where the character of the run's last step starts
 };
 
 // Bytes a kernel may write past the end of what it converts.
@@ -32,7 +30,7 @@ inline constexpr std::size_t kOutputSlack = 32;
 
 // A fast way to take the pass's steps for many characters at once, compiled from one rule set
 // into tables of its own. Whatever it converts, it converts exactly as the steps would, one
-// character at a time; the pass then sets CurrentChar and Piece from the run's last step.
+// character at a time.
 class Kernel
 {
 public:
@@ -43,11 +41,10 @@ public:
     // A quick look at the bytes from `at`: false where a run surely cannot start there.
     virtual bool mayStartAt(const char* at, const TextBounds& bounds) const = 0;
 
-    // Converts the blocks from `at` on while they fit `bounds` and hold no more than
-    // `maxCharacters` characters in all, and stops where one of `preferred` may start. A run
-    // may take no block at all (then its characters are 0).
-    virtual BlockRun run(const char* at, const TextBounds& bounds, std::int64_t maxCharacters,
-                         char* out, std::span<const Kernel* const> preferred) const = 0;
+    // Converts the blocks from `at` on while they fit `bounds`, and stops where one of
+    // `preferred` may start. A run may take no block at all (then `next` is `at`).
+    virtual BlockRun run(const char* at, const TextBounds& bounds, char* out,
+                         std::span<const Kernel* const> preferred) const = 0;
 };
 
 // A kernel compiled for a rule set, or why it cannot serve it.

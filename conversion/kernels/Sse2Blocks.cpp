@@ -3,16 +3,15 @@
 #include "conversion/Utf8.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 
 namespace viralon::kernels {
 
 namespace {
 
-// Every piece starts a 16-byte slot: copy the whole slot in one move and let the next piece
-// overwrite what lies past this one.
-constexpr std::size_t kSlotCopy = sizeof(PieceTable::PieceSlot);
+// Every replacement starts a 16-byte slot: copy the whole slot in one move and let the next
+// replacement overwrite what lies past this one.
+constexpr std::size_t kSlotCopy = sizeof(ReplacementTable::ReplacementSlot);
 static_assert(kSlotCopy <= kOutputSlack);
 
 unsigned char byteAt(const char* p)
@@ -22,14 +21,14 @@ unsigned char byteAt(const char* p)
 
 } // namespace
 
-Compiled Sse2Blocks::compile(const PieceTable& table)
+Compiled Sse2Blocks::compile(const ReplacementTable& table)
 {
     if (!table.unfit().empty())
         return declined(table.unfit());
     return {std::unique_ptr<const Kernel>(new Sse2Blocks(table)), {}};
 }
 
-Sse2Blocks::Sse2Blocks(const PieceTable& table)
+Sse2Blocks::Sse2Blocks(const ReplacementTable& table)
     : table_(table), blockReach_(static_cast<std::ptrdiff_t>(kBlock + table.longestPattern() - 1))
 {
     if (table.hasCombinations())
@@ -38,32 +37,30 @@ Sse2Blocks::Sse2Blocks(const PieceTable& table)
 
 // Whether a block starts at `p`: 16 bytes of ASCII and two-byte characters, with room to read
 // as far past it as the longest pattern reaches, and the byte before it (which tells whether
-// the block starts inside a character). A block has at most kBlock characters: take one only
-// while that many are left.
-bool Sse2Blocks::blockAt(const char* p, const TextBounds& bounds, std::int64_t charactersLeft,
-                         unsigned& starts) const
+// the block starts inside a character).
+bool Sse2Blocks::blockAt(const char* p, const TextBounds& bounds, unsigned& starts) const
 {
     return p > bounds.begin && bounds.end - p >= blockReach_ &&
            bounds.decidedEnd - p >= static_cast<std::ptrdiff_t>(kBlock) &&
-           charactersLeft >= std::int64_t{kBlock} && utf8::detail::simpleBlockStarts(p, starts);
+           utf8::detail::simpleBlockStarts(p, starts);
 }
 
 bool Sse2Blocks::mayStartAt(const char* at, const TextBounds& bounds) const
 {
     unsigned starts = 0;
-    return blockAt(at, bounds, kBlock, starts);
+    return blockAt(at, bounds, starts);
 }
 
 // The blocks from `at` on, each all at once: each byte writes one slot, the empty one where it
 // adds nothing. Each block is read before the one before it is written: a store whose address
 // waits on a load holds up every later load on cores that don't let a load pass a store of
 // unknown address, so reading first lets the blocks overlap.
-BlockRun Sse2Blocks::run(const char* at, const TextBounds& bounds, std::int64_t maxCharacters,
-                         char* out, std::span<const Kernel* const> preferred) const
+BlockRun Sse2Blocks::run(const char* at, const TextBounds& bounds, char* out,
+                         std::span<const Kernel* const> preferred) const
 {
     BlockRun result{at, out};
     unsigned starts = 0;
-    if (!blockAt(at, bounds, maxCharacters, starts))
+    if (!blockAt(at, bounds, starts))
         return result;
     const auto handBack = [&](const char* next) {
         return std::any_of(preferred.begin(), preferred.end(),
@@ -74,13 +71,9 @@ BlockRun Sse2Blocks::run(const char* at, const TextBounds& bounds, std::int64_t 
     prepare(prepared[current], at, starts);
     for (;;) {
         PreparedBlock& block = prepared[current];
-        result.characters += static_cast<std::int64_t>(
-            utf8::detail::bitCount(static_cast<unsigned>(block.plan.starts)));
         const char* const next = block.at + block.plan.bytes;
-        if (handBack(next) || !blockAt(next, bounds, maxCharacters - result.characters, starts)) {
+        if (handBack(next) || !blockAt(next, bounds, starts)) {
             result.out = write(block, result.out);
-            const auto steps = static_cast<unsigned>(block.plan.starts & ~block.plan.covered);
-            result.lastStep = block.at + (31 - std::countl_zero(steps));
             result.next = next;
             return result;
         }
@@ -112,7 +105,7 @@ char* Sse2Blocks::write(PreparedBlock& block, char* out) const
     return table_.units() != nullptr ? writeUnits(block, out) : writeSlots(block, out);
 }
 
-// Each piece in one 32-bit store, all loads first, so that no store address waits on a load
+// Each replacement in one 32-bit store, all loads first, so that no store address waits on a load
 // made after an earlier store. The slot numbers are read back from memory: taking them out of
 // the vector register one by one (pextrw) costs several times as much on common x86 cores.
 char* Sse2Blocks::writeUnits(PreparedBlock& block, char* out) const
@@ -131,25 +124,25 @@ char* Sse2Blocks::writeUnits(PreparedBlock& block, char* out) const
     return out;
 }
 
-// Pieces too long for a unit: each slot whole.
+// Replacements too long for a unit: each slot whole.
 char* Sse2Blocks::writeSlots(const PreparedBlock& block, char* out) const
 {
     for (std::size_t i = 0; i < kBlock; ++i) {
-        const PieceTable::PieceSlot& slot = table_.slots()[block.slots[i]];
+        const ReplacementTable::ReplacementSlot& slot = table_.slots()[block.slots[i]];
         std::memcpy(out, &slot, kSlotCopy);
         out += slot.size;
     }
     return out;
 }
 
-// The slots of a block with its letter combinations: a combination's piece at its first byte,
+// The slots of a block with its letter combinations: a combination's replacement at its first byte,
 // nothing for the bytes it takes up.
 BlockLanes Sse2Blocks::withCombinations(const char* p, BlockLanes slots, BlockPlan& plan) const
 {
     const GroupMatches matches = groups_->find(p);
     takeGroups(matches.spans, plan);
     const __m128i zero = _mm_setzero_si128();
-    const __m128i empty = _mm_set1_epi16(PieceTable::kEmptySlot);
+    const __m128i empty = _mm_set1_epi16(ReplacementTable::kEmptySlot);
     const BlockLanes taken = maskLanes(static_cast<unsigned>(plan.taken));
     const BlockLanes covered = maskLanes(static_cast<unsigned>(plan.covered));
     const auto half = [&](__m128i plain, __m128i pattern, __m128i isTaken, __m128i isCovered) {

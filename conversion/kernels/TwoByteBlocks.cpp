@@ -1,8 +1,6 @@
 #include "conversion/kernels/TwoByteBlocks.h"
 
-#include "conversion/kernels/PieceTable.h"
-
-#include <bit>
+#include "conversion/kernels/ReplacementTable.h"
 
 #include "conversion/kernels/Avx2Lanes.h"
 
@@ -13,7 +11,7 @@ namespace {
 constexpr std::uint8_t kUnsupportedLead = 0xFF;
 constexpr std::uint8_t kMaxLookedLeads = 2;
 
-bool isItself(const PieceTable::PieceSlot& slot, char32_t c)
+bool isItself(const ReplacementTable::ReplacementSlot& slot, char32_t c)
 {
     return slot.size == 2 && static_cast<unsigned char>(slot.bytes[0]) == (0xC0 | (c >> 6)) &&
            static_cast<unsigned char>(slot.bytes[1]) == (0x80 | (c & 0x3F));
@@ -21,7 +19,7 @@ bool isItself(const PieceTable::PieceSlot& slot, char32_t c)
 
 } // namespace
 
-Compiled TwoByteBlocks::compile(const PieceTable& table)
+Compiled TwoByteBlocks::compile(const ReplacementTable& table)
 {
     if (!coreHasAvx2())
         return declined("the processor has no AVX2");
@@ -35,7 +33,7 @@ Compiled TwoByteBlocks::compile(const PieceTable& table)
     return {std::move(kernel), {}};
 }
 
-std::string TwoByteBlocks::build(const PieceTable& table)
+std::string TwoByteBlocks::build(const ReplacementTable& table)
 {
     if (std::string reason = buildAsciiRows(table, tables_.ascii); !reason.empty())
         return reason;
@@ -50,9 +48,10 @@ std::string TwoByteBlocks::build(const PieceTable& table)
 }
 
 // The characters under one first byte: all themselves, or looked up in the next free rows.
-std::string TwoByteBlocks::addLead(const PieceTable& table, unsigned lead, std::uint8_t& looked)
+std::string TwoByteBlocks::addLead(const ReplacementTable& table, unsigned lead,
+                                   std::uint8_t& looked)
 {
-    const PieceTable::PieceSlot* const slots = table.slots();
+    const ReplacementTable::ReplacementSlot* const slots = table.slots();
     const char32_t base = (lead & 0x1F) << 6;
     bool itself = true;
     for (char32_t c = base; c < base + 64; ++c)
@@ -66,7 +65,7 @@ std::string TwoByteBlocks::addLead(const PieceTable& table, unsigned lead, std::
         return "two-byte characters under more than two first bytes have rules";
     leadClass = ++looked;
     for (unsigned tail = 0; tail < 64; ++tail) {
-        const PieceTable::PieceSlot& slot = slots[base + tail];
+        const ReplacementTable::ReplacementSlot& slot = slots[base + tail];
         const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(slot.bytes[i]); };
         const unsigned key = (looked - 1u) * 64 + tail;
         std::uint8_t* const tailBytes[2] = {&tables_.tailFirst[key / 16][key % 16],
@@ -86,7 +85,7 @@ std::string TwoByteBlocks::addLead(const PieceTable& table, unsigned lead, std::
         if ((head == 2 && byte(1) == 0) || (size - head == 2 && byte(size - 1) == 0) ||
             (head > 0 && byte(0) == 0))
             return "a two-byte character's piece has NUL where a lane's second byte goes";
-        tables_.longPieces = tables_.longPieces || head > 0;
+        tables_.longReplacements = tables_.longReplacements || head > 0;
     }
     return {};
 }
@@ -126,7 +125,7 @@ VIRALON_AVX2 Shape shapeOf(__m256i bytes)
     return {simple, ~continuation & ~(leadAtEnd << 31), TwoByteBlocks::kBlock - leadAtEnd};
 }
 
-template <bool kLongPieces>
+template <bool kLongReplacements>
 VIRALON_AVX2 bool lanesOf(const TwoByteBlocks::Tables& tables, __m256i bytes, Lanes& lanes)
 {
     // Each first byte's class, and at each second byte that of the byte before.
@@ -149,13 +148,13 @@ VIRALON_AVX2 bool lanesOf(const TwoByteBlocks::Tables& tables, __m256i bytes, La
                         _mm256_and_si256(_mm256_cmpeq_epi8(classBefore, _mm256_set1_epi8(2)),
                                          _mm256_set1_epi8(0x40))),
         looked);
-    Pieces ascii = plainPieces(tables.ascii, bytes);
+    Replacements ascii = plainReplacements(tables.ascii, bytes);
     const RowPicks picks = rowPicks(key);
     const __m256i tailFirst = lookUp(tables.tailFirst, key, picks);
     const __m256i tailSecond = lookUp(tables.tailSecond, key, picks);
     __m256i headFirst = _mm256_setzero_si256();
     __m256i headSecond = _mm256_setzero_si256();
-    if constexpr (kLongPieces) {
+    if constexpr (kLongReplacements) {
         headFirst = lookUp(tables.headFirst, key, picks);
         headSecond = lookUp(tables.headSecond, key, picks);
     }
@@ -165,9 +164,9 @@ VIRALON_AVX2 bool lanesOf(const TwoByteBlocks::Tables& tables, __m256i bytes, La
     first = _mm256_blendv_epi8(first, shiftUp<1>(bytes), itself);
     __m256i second = _mm256_blendv_epi8(ascii.second, tailSecond, looked);
     second = _mm256_blendv_epi8(second, bytes, itself);
-    // First bytes write the head of a long piece, if any; else nothing.
+    // First bytes write the head of a long replacement, if any; else nothing.
     __m256i silent = isLead;
-    if constexpr (kLongPieces) {
+    if constexpr (kLongReplacements) {
         const __m256i headFirstHere = shiftDown1(headFirst);
         first = _mm256_blendv_epi8(first, headFirstHere, isLead);
         second = _mm256_blendv_epi8(second, shiftDown1(headSecond), isLead);
@@ -181,31 +180,25 @@ VIRALON_AVX2 bool lanesOf(const TwoByteBlocks::Tables& tables, __m256i bytes, La
     return true;
 }
 
-template <bool kLongPieces>
-[[gnu::target("avx2,popcnt")]] BlockRun
-convertBlocks(const TwoByteBlocks::Tables& tables, const char* p, const char* decidedEnd,
-              const char* textEnd, std::int64_t maxCharacters, char* out)
+template <bool kLongReplacements>
+[[gnu::target("avx2,popcnt")]] BlockRun convertBlocks(const TwoByteBlocks::Tables& tables,
+                                                      const char* p, const char* decidedEnd,
+                                                      const char* textEnd, char* out)
 {
     constexpr auto kBlock = static_cast<std::ptrdiff_t>(TwoByteBlocks::kBlock);
     BlockRun run{p, out};
     const auto blockFits = [&](const char* at) {
-        return decidedEnd - at >= kBlock && textEnd - at >= kBlock &&
-               run.characters + std::int64_t{kBlock} <= maxCharacters;
+        return decidedEnd - at >= kBlock && textEnd - at >= kBlock;
     };
     if (!blockFits(p))
         return run;
-    Shape last{};
-    const char* lastAt = p;
     __m256i bytes = loadBlock(p);
     DeferredWriter writer(out);
     for (;;) {
         const Shape shape = shapeOf(bytes);
         Lanes lanes;
-        if (!shape.simple || !lanesOf<kLongPieces>(tables, bytes, lanes))
+        if (!shape.simple || !lanesOf<kLongReplacements>(tables, bytes, lanes))
             break;
-        run.characters += std::popcount(shape.starts);
-        last = shape;
-        lastAt = p;
         p += shape.bytes;
         const bool more = blockFits(p);
         if (more)
@@ -216,20 +209,17 @@ convertBlocks(const TwoByteBlocks::Tables& tables, const char* p, const char* de
     }
     run.next = p;
     run.out = writer.finish();
-    if (run.characters > 0) {
-        run.lastStep = lastAt + (31 - std::countl_zero(last.starts));
-    }
     return run;
 }
 
 } // namespace
 
-BlockRun TwoByteBlocks::run(const char* p, const TextBounds& bounds, std::int64_t maxCharacters,
-                            char* out, std::span<const Kernel* const>) const
+BlockRun TwoByteBlocks::run(const char* p, const TextBounds& bounds, char* out,
+                            std::span<const Kernel* const>) const
 {
-    if (tables_.longPieces)
-        return convertBlocks<true>(tables_, p, bounds.decidedEnd, bounds.end, maxCharacters, out);
-    return convertBlocks<false>(tables_, p, bounds.decidedEnd, bounds.end, maxCharacters, out);
+    if (tables_.longReplacements)
+        return convertBlocks<true>(tables_, p, bounds.decidedEnd, bounds.end, out);
+    return convertBlocks<false>(tables_, p, bounds.decidedEnd, bounds.end, out);
 }
 
 } // namespace viralon::kernels

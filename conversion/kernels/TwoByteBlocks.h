@@ -11,11 +11,11 @@ namespace viralon::kernels {
 
 // The steps for long runs of text made of ASCII and two-byte characters (Cyrillic among
 // them), 32 bytes at a time, on x86 cores with AVX2. Each byte becomes a lane of up to two
-// output bytes: an ASCII character's piece is looked up by its code, a two-byte character's
+// output bytes: an ASCII character's replacement is looked up by its code, a two-byte character's
 // by its second byte under one of at most two first bytes that the rule set names characters
 // under (0xD0 and 0xD1 for Russian), and the characters under any other first byte are
 // themselves. The lanes are then packed and stored 16 bytes at a time. It serves rule sets
-// without letter combinations whose pieces are up to two bytes for ASCII and up to four for
+// without letter combinations whose replacements are up to two bytes for ASCII and up to four for
 // two-byte characters, with no NUL where a lane's second byte goes.
 class TwoByteBlocks final : public Kernel
 {
@@ -23,12 +23,12 @@ public:
     static constexpr std::size_t kBlock = 32;
     static constexpr std::string_view kName = "avx2-two-byte";
 
-    static Compiled compile(const PieceTable& table);
+    static Compiled compile(const ReplacementTable& table);
 
     std::string_view name() const override { return kName; }
     // It tries any text: a block that holds other characters ends the run at once.
     bool mayStartAt(const char*, const TextBounds&) const override { return true; }
-    BlockRun run(const char* at, const TextBounds& bounds, std::int64_t maxCharacters, char* out,
+    BlockRun run(const char* at, const TextBounds& bounds, char* out,
                  std::span<const Kernel* const> preferred) const override;
 
     struct Tables
@@ -39,18 +39,18 @@ public:
         alignas(16) std::uint8_t leadClass[2][16]{};
         // By (class - 1) * 64 + the second byte's low six bits, in eight rows of 16: the two
         // bytes the second byte's lane writes, and those the first byte's lane writes (for
-        // pieces of three or four bytes).
+        // replacements of three or four bytes).
         alignas(16) std::uint8_t tailFirst[8][16]{};
         alignas(16) std::uint8_t tailSecond[8][16]{};
         alignas(16) std::uint8_t headFirst[8][16]{};
         alignas(16) std::uint8_t headSecond[8][16]{};
-        bool longPieces = false; // some piece has three or four bytes
+        bool longReplacements = false; // some replacement has three or four bytes
     };
 
 private:
     TwoByteBlocks() = default;
-    std::string build(const PieceTable& table);
-    std::string addLead(const PieceTable& table, unsigned lead, std::uint8_t& looked);
+    std::string build(const ReplacementTable& table);
+    std::string addLead(const ReplacementTable& table, unsigned lead, std::uint8_t& looked);
 
     Tables tables_;
 };

@@ -47,7 +47,7 @@ public:
                    : caselessInCapitals(caseOf(before), caseOf(after));
     }
 
-    // Which form of a context rule's piece a character with `flags` takes between `before`
+    // Which form of a context rule's replacement a character with `flags` takes between `before`
     // and `after`.
     WordScan::Form formOf(std::uint8_t flags, char32_t before, char32_t after) const
     {
@@ -137,7 +137,7 @@ const char* WordScan::contextStep(const Slot& slot, const Step& step, char*& out
     if (rules.endingMayFollow[next] != 0) {
         for (const Ending& ending : rules.endings) {
             if (const char* behind = endingAfter(ending, step)) {
-                write(ending.piece, form, out);
+                write(ending.replacement, form, out);
                 return behind;
             }
         }
@@ -151,7 +151,7 @@ const char* WordScan::contextStep(const Slot& slot, const Step& step, char*& out
     rule = rule != 0 ? rule : byNext;
     rule = rule != 0 ? rule : rules.plain;
     if (rule != 0)
-        write(rules.pieces[rule - 1], form, out);
+        write(rules.replacements[rule - 1], form, out);
     else
         write(slot.plain, kSmall, out); // the character itself
     return step.after;
@@ -181,7 +181,7 @@ const char* WordScan::groupStep(const Slot& slot, const Step& step, char*& out) 
         const char32_t next = !caseless      ? step.next
                               : p < step.end ? utf8::decode(p, step.end).codePoint
                                              : 0;
-        write(group.piece, neighbours.formOf(slot.flags, step.before, next), out);
+        write(group.replacement, neighbours.formOf(slot.flags, step.before, next), out);
         return p;
     }
     return nullptr;
@@ -222,31 +222,28 @@ inline utf8::Character decodeShort(const char* p, const char* end)
     return {twoBytes ? pair : first, twoBytes ? 2u : 1u};
 }
 
-BlockRun WordScan::run(const char* at, const TextBounds& bounds, std::int64_t maxCharacters,
-                       char* out, std::span<const Kernel* const>) const
+BlockRun WordScan::run(const char* at, const TextBounds& bounds, char* out,
+                       std::span<const Kernel* const>) const
 {
     if (at == bounds.begin)
-        return {at, out, 0, nullptr};
+        return {at, out};
     const Neighbours neighbours(slots_);
     const Slot* const slots = slots_.data();
     const char* const end = bounds.end;
     const char* const decidedEnd = bounds.decidedEnd;
     char32_t before = utf8::characterBefore(at, bounds.begin);
     const char* p = at;
-    const char* lastStep = nullptr;
-    std::int64_t characters = 0;
     // The slot of a neighbour, beyond the table's end for any character it does not hold.
     const auto slotOf = [slots](char32_t c) { return &slots[c < kTableSize ? c : kTableSize]; };
     std::uint16_t beforeTriggers = slotOf(before)->triggersBefore;
     // Each character is decoded once: as the one after, then as the current one.
     utf8::Character current = decodeShort(p, end);
     // Where the fast stretch must stop: it reads up to four bytes past a character's start
-    // without a check, and counts no characters.
-    const char* const fastEnd =
-        end - at >= 4 && maxCharacters >= decidedEnd - at ? std::min(decidedEnd, end - 4) : at;
-    while (p < decidedEnd && characters < maxCharacters) {
+    // without a check.
+    const char* const fastEnd = end - at >= 4 ? std::min(decidedEnd, end - 4) : at;
+    while (p < decidedEnd) {
         // The common stretch: characters below U+0800, four bytes or more from the end. Most
-        // take their plain piece without a look at their neighbours.
+        // take their plain replacement without a look at their neighbours.
         while (p < fastEnd) {
             if (current.codePoint >= kTableSize) [[unlikely]]
                 break;
@@ -268,8 +265,6 @@ BlockRun WordScan::run(const char* at, const TextBounds& bounds, std::int64_t ma
                       out);
             else
                 stepEnd = contextStep(slot, {p, after, end, before, following.codePoint}, out);
-            lastStep = p;
-            ++characters;
             if (stepEnd == after) [[likely]] {
                 before = current.codePoint;
                 beforeTriggers = slot.triggersBefore;
@@ -305,8 +300,6 @@ BlockRun WordScan::run(const char* at, const TextBounds& bounds, std::int64_t ma
         } else {
             stepEnd = contextStep(slot, {p, after, end, before, following.codePoint}, out);
         }
-        lastStep = p;
-        ++characters;
         if (stepEnd == after) {
             before = current.codePoint;
             beforeTriggers = slot.triggersBefore;
@@ -318,7 +311,7 @@ BlockRun WordScan::run(const char* at, const TextBounds& bounds, std::int64_t ma
         }
         p = stepEnd;
     }
-    return {p, out, characters, lastStep};
+    return {p, out};
 }
 
 } // namespace viralon::kernels

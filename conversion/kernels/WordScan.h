@@ -17,10 +17,10 @@ namespace viralon::kernels {
 
 // The steps for rule sets whose capitals follow the word (the transliteration schemes and
 // their ways back), one character at a time but from tables: each character below U+0800 has
-// its piece in small letters, with its first letter a capital and in capitals, ready; the
+// its replacement in small letters, with its first letter a capital and in capitals, ready; the
 // characters that context rules or letter combinations name carry them, with their
 // neighbours' small forms to compare. It needs no vector unit, and serves such rule sets whose
-// context rules are for characters below U+0800 and whose pieces fit 16 bytes; the character
+// context rules are for characters below U+0800 and whose replacements fit 16 bytes; the character
 // before a run must be in the text it is given.
 class WordScan final : public Kernel
 {
@@ -36,14 +36,14 @@ public:
     {
         return at > bounds.begin;
     }
-    BlockRun run(const char* at, const TextBounds& bounds, std::int64_t maxCharacters, char* out,
+    BlockRun run(const char* at, const TextBounds& bounds, char* out,
                  std::span<const Kernel* const> preferred) const override;
 
-    // A piece in its three forms, each in a 16-byte slot that a writer copies in one move.
-    static constexpr std::size_t kPieceBytes = 16;
+    // A replacement in its three forms, each in a 16-byte slot that a writer copies in one move.
+    static constexpr std::size_t kReplacementBytes = 16;
     struct Forms
     {
-        std::array<std::array<char, kPieceBytes>, 3> bytes{};
+        std::array<std::array<char, kReplacementBytes>, 3> bytes{};
         std::array<std::uint8_t, 3> size{};
     };
     enum Form : std::uint8_t
@@ -55,11 +55,11 @@ public:
 
     // The context rules of one character (as the current one). The rules on its neighbours are
     // looked up by the neighbour as written: the first rule that holds for it, the start or
-    // the end of a word among them, as 1 + an index into `pieces`, or 0 for none.
+    // the end of a word among them, as 1 + an index into `replacements`, or 0 for none.
     struct Ending
     {
         std::vector<char32_t> rest; // small forms of the ending's characters after the first
-        Forms piece;
+        Forms replacement;
     };
     static constexpr std::size_t kBeyondTable = 0x800; // any character from U+0800 on
     static constexpr std::size_t kEndOfText = 0x801;   // no character after
@@ -68,13 +68,13 @@ public:
         std::vector<Ending> endings;
         // By the character after, as for byCharacterAfter: whether an ending may start here.
         std::vector<std::uint8_t> endingMayFollow;
-        std::vector<Forms> pieces;
+        std::vector<Forms> replacements;
         std::vector<std::uint8_t> byCharacterBefore; // kBeyondTable + 1 entries
         std::vector<std::uint8_t> byCharacterAfter;  // kEndOfText + 1 entries
         // The rules for neighbours from U+0800 on, by their small form.
         std::vector<std::pair<char32_t, std::uint8_t>> beyondBefore;
         std::vector<std::pair<char32_t, std::uint8_t>> beyondAfter;
-        std::uint8_t plain = 0; // the plain rule's piece, or 0 where none names the character
+        std::uint8_t plain = 0; // the plain rule's replacement, or 0 where none names the character
     };
 
     enum Flag : std::uint8_t
@@ -83,18 +83,18 @@ public:
         kCapital = 2,     // a capital letter
         kCaseless = 4,    // no case at all: takes the capitals of a word in capitals
         kContextual = 16, // context rules name it as the current character
-        kFormed = 32,     // its own piece is another in a word in capitals
+        kFormed = 32,     // its own replacement is another in a word in capitals
         kHeadsGroup = 64, // a letter combination starts with it
     };
-    // Whether a character's piece needs deciding by its neighbours. Each character that has
+    // Whether a character's replacement needs deciding by its neighbours. Each character that has
     // rules by the character before it (after it, at the start of a word) has a bit of its
     // own in `needsBefore`, and every character that may make one of those rules hold, as the
     // character before, has that bit in `triggersBefore`; the same for rules by the character
     // after (before it, at its word's end, endings). Where a rule set names more characters
     // than there are bits, some share one, which only makes a step decide more often. kFormed
-    // stands in `needsBefore` of a character whose own piece changes in a word in capitals, and
-    // in every `triggersBefore`. A step decides only where a need meets a trigger: most
-    // characters stand where no rule of theirs can hold, and take their plain piece without a
+    // stands in `needsBefore` of a character whose own replacement changes in a word in capitals,
+    // and in every `triggersBefore`. A step decides only where a need meets a trigger: most
+    // characters stand where no rule of theirs can hold, and take their plain replacement without a
     // look at their neighbours.
     static constexpr unsigned kNeedBits = 15;
     static constexpr std::uint16_t kFormedNeed = 1u << kNeedBits;
@@ -111,11 +111,11 @@ public:
     };
     static_assert(sizeof(Slot) == 64);
 
-    // A letter combination: the small forms of its characters after the first, and its piece.
+    // A letter combination: the small forms of its characters after the first, and its replacement.
     struct Group
     {
         std::vector<char32_t> rest;
-        Forms piece;
+        Forms replacement;
     };
 
     // One step's place in the text, and its neighbours as they are written.
@@ -130,9 +130,9 @@ public:
 
 private:
     WordScan() = default;
-    static Forms formsOf(std::string_view piece);
+    static Forms formsOf(std::string_view replacement);
     void markNeeds(const RuleSet& rules);
-    static Slot slotFor(char32_t c, const std::string_view* piece);
+    static Slot slotFor(char32_t c, const std::string_view* replacement);
     // The slot of a character from U+0800 on that a plain rule names, or null.
     const Slot* beyond(char32_t c) const
     {
@@ -142,7 +142,8 @@ private:
         }
         return nullptr;
     }
-    static Forms slotForms(char32_t c, const std::string_view* piece, bool capital, bool caseless);
+    static Forms slotForms(char32_t c, const std::string_view* replacement, bool capital,
+                           bool caseless);
     // The step of a character that context rules name; returns where the next step starts.
     [[gnu::always_inline]] inline const char* contextStep(const Slot& slot, const Step& step,
                                                           char*& out) const;
@@ -155,8 +156,8 @@ private:
     static void write(const Forms& forms, Form form, char*& out)
     {
         // The output has room for kOutputSlack bytes past what is written.
-        static_assert(kPieceBytes <= kOutputSlack);
-        __builtin_memcpy(out, forms.bytes[form].data(), kPieceBytes);
+        static_assert(kReplacementBytes <= kOutputSlack);
+        __builtin_memcpy(out, forms.bytes[form].data(), kReplacementBytes);
         out += forms.size[form];
     }
 

@@ -25,7 +25,7 @@ std::vector<char32_t> smallCharacters(std::string_view text)
     return characters;
 }
 
-// The character a context rule gives its piece for, in small letters.
+// The character a context rule gives its replacement for, in small letters.
 char32_t currentOf(const ContextRule& rule)
 {
     return smallCharacters(rule.key)[rule.context == Context::AfterCharacter ? 1 : 0];
@@ -36,20 +36,20 @@ std::string unfit(const RuleSet& rules)
 {
     if (rules.casePolicy() != CasePolicy::FollowWord)
         return "its capitals are as its rules write them";
-    std::vector<std::string_view> pieces;
+    std::vector<std::string_view> replacements;
     for (const PlainRule& rule : rules.plainRules())
-        pieces.push_back(rule.output);
+        replacements.push_back(rule.output);
     for (const CombinationRule& rule : rules.combinationRules())
-        pieces.push_back(rule.output);
+        replacements.push_back(rule.output);
     for (const ContextRule& rule : rules.contextRules()) {
         if (currentOf(rule) >= kTableSize)
             return "a context rule is for a character from U+0800 on";
-        pieces.push_back(rule.output);
+        replacements.push_back(rule.output);
     }
-    for (const std::string_view piece : pieces) {
-        if (letters::capitals(piece).size() > WordScan::kPieceBytes ||
-            letters::firstCapital(piece).size() > WordScan::kPieceBytes ||
-            piece.size() > WordScan::kPieceBytes)
+    for (const std::string_view replacement : replacements) {
+        if (letters::capitals(replacement).size() > WordScan::kReplacementBytes ||
+            letters::firstCapital(replacement).size() > WordScan::kReplacementBytes ||
+            replacement.size() > WordScan::kReplacementBytes)
             return "a piece is longer than 16 bytes";
     }
     return {};
@@ -105,7 +105,7 @@ Compiled WordScan::compile(const RuleSet& rules)
                 kernel->beyond_.emplace_back(c, slotFor(c, &rule.output));
         }
     }
-    // The context rules, gathered under the character they give a piece for.
+    // The context rules, gathered under the character they give a replacement for.
     std::map<char32_t, ContextRules> byCharacter;
     for (const ContextRule& rule : rules.contextRules())
         byCharacter[currentOf(rule)];
@@ -203,14 +203,14 @@ void WordScan::markNeeds(const RuleSet& rules)
     }
 }
 
-WordScan::Slot WordScan::slotFor(char32_t c, const std::string_view* piece)
+WordScan::Slot WordScan::slotFor(char32_t c, const std::string_view* replacement)
 {
     Slot slot;
     const bool capital = letters::small(c) != c;
     const bool caseless = !capital && letters::capital(c) == c;
     slot.flags = static_cast<std::uint8_t>((isWordCharacter(c) ? kWord : 0) |
                                            (capital ? kCapital : 0) | (caseless ? kCaseless : 0));
-    slot.plain = slotForms(c, piece, capital, caseless);
+    slot.plain = slotForms(c, replacement, capital, caseless);
     if (slot.plain.bytes[kSmall] != slot.plain.bytes[kCapitals])
         slot.flags |= kFormed;
     return slot;
@@ -218,19 +218,19 @@ WordScan::Slot WordScan::slotFor(char32_t c, const std::string_view* piece)
 
 // A character's own output: outside a word in capitals (kSmall) and inside one (kCapitals).
 // A character no rule names is itself in both.
-WordScan::Forms WordScan::slotForms(char32_t c, const std::string_view* piece, bool capital,
+WordScan::Forms WordScan::slotForms(char32_t c, const std::string_view* replacement, bool capital,
                                     bool caseless)
 {
     std::string written[2];
-    if (piece == nullptr) {
+    if (replacement == nullptr) {
         utf8::append(written[0], c);
         written[1] = written[0];
     } else if (capital) {
-        written[0] = letters::firstCapital(*piece);
-        written[1] = letters::capitals(*piece);
+        written[0] = letters::firstCapital(*replacement);
+        written[1] = letters::capitals(*replacement);
     } else {
-        written[0] = std::string(*piece);
-        written[1] = caseless ? letters::capitals(*piece) : written[0];
+        written[0] = std::string(*replacement);
+        written[1] = caseless ? letters::capitals(*replacement) : written[0];
     }
     Forms forms;
     for (const Form form : {kSmall, kCapitals}) {
@@ -241,7 +241,7 @@ WordScan::Forms WordScan::slotForms(char32_t c, const std::string_view* piece, b
     return forms;
 }
 
-// The rules that give `current` its piece, in the steps' order: endings as they are; then, by
+// The rules that give `current` its replacement, in the steps' order: endings as they are; then, by
 // the character before, its rule or the start of a word; by the character after, its rule or
 // the end of a word.
 std::string WordScan::indexNeighbours(const RuleSet& rules, char32_t current, ContextRules& indexed)
@@ -249,10 +249,10 @@ std::string WordScan::indexNeighbours(const RuleSet& rules, char32_t current, Co
     indexed.byCharacterBefore.assign(kBeyondTable + 1, 0);
     indexed.byCharacterAfter.assign(kEndOfText + 1, 0);
     indexed.endingMayFollow.assign(kEndOfText + 1, 0);
-    std::uint8_t piece = 0; // the rule's, in `pieces`
+    std::uint8_t replacement = 0; // the rule's, in `replacements`
     const auto add = [&](std::vector<std::uint8_t>& table, std::size_t at) {
         if (table[at] == 0)
-            table[at] = piece;
+            table[at] = replacement;
     };
     const auto addNotWords = [&](std::vector<std::uint8_t>& table) {
         for (const char32_t c : notWordCharacters())
@@ -265,13 +265,14 @@ std::string WordScan::indexNeighbours(const RuleSet& rules, char32_t current, Co
             if (rule.context != context || currentOf(rule) != current)
                 continue;
             const std::vector<char32_t> key = smallCharacters(rule.key);
-            if (indexed.pieces.size() >= 250)
+            if (indexed.replacements.size() >= 250)
                 return "more than 250 rules look at one character's neighbours";
-            indexed.pieces.push_back(formsOf(rule.output));
-            piece = static_cast<std::uint8_t>(indexed.pieces.size());
+            indexed.replacements.push_back(formsOf(rule.output));
+            replacement = static_cast<std::uint8_t>(indexed.replacements.size());
             switch (context) {
             case Context::EndOfWord:
-                indexed.endings.push_back({{key.begin() + 1, key.end()}, indexed.pieces.back()});
+                indexed.endings.push_back(
+                    {{key.begin() + 1, key.end()}, indexed.replacements.back()});
                 // An ending of one letter needs no letter after it; a longer one, its own.
                 if (key.size() == 1) {
                     for (const char32_t c : notWordCharacters())
@@ -287,7 +288,7 @@ std::string WordScan::indexNeighbours(const RuleSet& rules, char32_t current, Co
                 break;
             case Context::AfterCharacter:
                 if (key.front() >= kTableSize)
-                    indexed.beyondBefore.emplace_back(key.front(), piece);
+                    indexed.beyondBefore.emplace_back(key.front(), replacement);
                 for (const char32_t c : withSmallForm(key.front()))
                     add(indexed.byCharacterBefore, c);
                 break;
@@ -296,7 +297,7 @@ std::string WordScan::indexNeighbours(const RuleSet& rules, char32_t current, Co
                 break;
             case Context::BeforeCharacter:
                 if (key.back() >= kTableSize)
-                    indexed.beyondAfter.emplace_back(key.back(), piece);
+                    indexed.beyondAfter.emplace_back(key.back(), replacement);
                 for (const char32_t c : withSmallForm(key.back()))
                     add(indexed.byCharacterAfter, c);
                 break;
@@ -307,18 +308,18 @@ std::string WordScan::indexNeighbours(const RuleSet& rules, char32_t current, Co
             }
         }
     }
-    if (const std::string_view* piece = rules.plainRule(current)) {
-        indexed.pieces.push_back(formsOf(*piece));
-        indexed.plain = static_cast<std::uint8_t>(indexed.pieces.size());
+    if (const std::string_view* replacement = rules.plainRule(current)) {
+        indexed.replacements.push_back(formsOf(*replacement));
+        indexed.plain = static_cast<std::uint8_t>(indexed.replacements.size());
     }
     return {};
 }
 
-WordScan::Forms WordScan::formsOf(std::string_view piece)
+WordScan::Forms WordScan::formsOf(std::string_view replacement)
 {
     Forms forms;
-    const std::string written[3] = {std::string(piece), letters::firstCapital(piece),
-                                    letters::capitals(piece)};
+    const std::string written[3] = {std::string(replacement), letters::firstCapital(replacement),
+                                    letters::capitals(replacement)};
     for (std::size_t form = 0; form < 3; ++form) {
         std::copy(written[form].begin(), written[form].end(), forms.bytes[form].begin());
         forms.size[form] = static_cast<std::uint8_t>(written[form].size());

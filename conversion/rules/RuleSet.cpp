@@ -39,8 +39,8 @@ bool startsWith(std::string_view text, std::string_view prefix)
     return true;
 }
 
-// The bytes of the input that a context rule's piece stands for: the current character, or for
-// an ending all of its characters.
+// The bytes of the input that a context rule's replacement stands for: the current character, or
+// for an ending all of its characters.
 std::size_t inputBytesOf(const ContextRule& rule)
 {
     const std::size_t first = firstCharacter(rule.key).length;
@@ -168,7 +168,7 @@ void RuleSet::index()
         longestLookahead_ = std::max(longestLookahead_, lookahead(rule.context, characters));
         noteGrowth(inputBytesOf(rule), rule.output.size());
     }
-    // The case of a capital's piece is decided by the character after it.
+    // The case of a capital's replacement is decided by the character after it.
     if (casePolicy_ == CasePolicy::FollowWord)
         longestLookahead_ = std::max(longestLookahead_, 1);
 }

@@ -11,8 +11,8 @@
 
 namespace viralon {
 
-// One input character (a Unicode code point) and the piece it gives. The piece may be empty:
-// the character is then dropped.
+// One input character (a Unicode code point) and the replacement it gives. The replacement may be
+// empty: the character is then dropped.
 struct PlainRule
 {
     char32_t input;
@@ -20,7 +20,7 @@ struct PlainRule
 };
 
 // A group of characters that, when the current character is its first and the following
-// characters of the text are the rest, gives one piece for the whole group.
+// characters of the text are the rest, gives one replacement for the whole group.
 struct CombinationRule
 {
     std::string_view group; // UTF-8, at least two characters
@@ -37,10 +37,10 @@ enum class Context : std::uint8_t
     LastOfWord,      // key: the current character, where it ends a word
 };
 
-// A piece that holds only in a context: beside a given neighbour, at the start or the end of a
-// word. An EndOfWord rule gives one piece for all of its key's characters, as a combination
+// A replacement that holds only in a context: beside a given neighbour, at the start or the end of
+// a word. An EndOfWord rule gives one replacement for all of its key's characters, as a combination
 // does, where they follow a letter and no letter follows them (see isWordCharacter); the other
-// contexts give the piece of the current character alone. Context rules are tried after the
+// contexts give the replacement of the current character alone. Context rules are tried after the
 // letter combinations: endings first, then the character before (AfterCharacter, then
 // StartOfWord), then the one after (BeforeCharacter, then LastOfWord). Keys match exactly,
 // case included, unless the case policy says otherwise.
@@ -54,11 +54,11 @@ struct ContextRule
 // How capitals are treated.
 enum class CasePolicy : std::uint8_t
 {
-    // Every rule names the exact characters it takes, capitals apart, and gives its piece
+    // Every rule names the exact characters it takes, capitals apart, and gives its replacement
     // exactly as written.
     AsWritten,
     // Rules are written in small letters and match a text's characters whatever their case.
-    // The piece of a capital is written in capitals where its word is (the character after it
+    // The replacement of a capital is written in capitals where its word is (the character after it
     // is a capital letter, or no letter follows and the one before is a capital letter), else
     // with its first letter a capital: "ЩУКА" gives "SHCHUKA", "Щука" "Shchuka", "Я" "Ya". A
     // character without case takes capitals where no small letter is beside it and a capital
@@ -76,13 +76,13 @@ enum class LetterCase : std::uint8_t
     Capital,
 };
 
-// Whether the piece of a capital is written in capitals, between neighbours of these cases.
+// Whether the replacement of a capital is written in capitals, between neighbours of these cases.
 inline bool capitalInCapitals(LetterCase before, LetterCase after)
 {
     return after != LetterCase::None ? after == LetterCase::Capital : before == LetterCase::Capital;
 }
 
-// Whether the piece of a character without case is.
+// Whether the replacement of a character without case is.
 inline bool caselessInCapitals(LetterCase before, LetterCase after)
 {
     return (before == LetterCase::Capital || after == LetterCase::Capital) &&
@@ -105,7 +105,7 @@ struct RuleTables
     CasePolicy casePolicy = CasePolicy::AsWritten;
 };
 
-// The rules of one conversion: plain rules from one character to a piece, letter-combination
+// The rules of one conversion: plain rules from one character to a replacement, letter-combination
 // rules tried in their given order after the plain rule of their first character, and context
 // rules. It is data only: it copies the tables it is given and indexes them by character, for
 // the pass to look up. How fast a pass runs it is the kernels' business, not the rule set's.
@@ -120,7 +120,7 @@ public:
     RuleSet(const RuleSet& other);
     RuleSet& operator=(const RuleSet&) = delete;
 
-    // The piece of the plain rule for `input`, or null when no plain rule names it.
+    // The replacement of the plain rule for `input`, or null when no plain rule names it.
     const std::string_view* plainRule(char32_t input) const
     {
         if (input < kIndexed)
@@ -130,7 +130,7 @@ public:
     }
 
     // A letter combination: the rest of its group after the first character, how many
-    // characters that is, and the piece for the whole group.
+    // characters that is, and the replacement for the whole group.
     struct Combination
     {
         std::string_view rest;
@@ -145,7 +145,7 @@ public:
     bool hasCombinations() const { return !combinations_.empty(); }
     bool hasContextRules() const { return !context_.empty(); }
     CasePolicy casePolicy() const { return casePolicy_; }
-    // Whether a character's piece may depend on the characters around it (context rules, or
+    // Whether a character's replacement may depend on the characters around it (context rules, or
     // capitals that follow the word): such rule sets are run one step at a time.
     bool looksAround() const { return hasContextRules() || casePolicy_ == CasePolicy::FollowWord; }
 
@@ -172,7 +172,7 @@ private:
     void indexCombinations();
     void noteGrowth(std::size_t inputBytes, std::size_t outputBytes);
 
-    // Every key and piece, copied: the tables given may not outlive the rule set.
+    // Every key and replacement, copied: the tables given may not outlive the rule set.
     std::deque<std::string> texts_;
     std::vector<PlainRule> plain_;
     std::vector<CombinationRule> combinationRules_;

@@ -10,7 +10,7 @@ namespace viralon {
 
 namespace {
 
-// The table of a way back, built from the pieces of the way there.
+// The table of a way back, built from the replacements of the way there.
 class WayBack
 {
 public:
@@ -32,7 +32,7 @@ public:
     }
 
 private:
-    // The piece a letter gives beside another: the rule's piece with its neighbour's.
+    // The replacement a letter gives beside another: the rule's replacement with its neighbour's.
     void addNeighbours(const ContextRule& rule)
     {
         const std::string_view key = rule.key;
@@ -40,10 +40,11 @@ private:
         const std::string_view second = key.substr(first.length);
         switch (rule.context) {
         case Context::AfterCharacter:
-            add(pieceOf(key.substr(0, first.length)) + std::string(rule.output), std::string(key));
+            add(replacementOf(key.substr(0, first.length)) + std::string(rule.output),
+                std::string(key));
             return;
         case Context::BeforeCharacter:
-            add(std::string(rule.output) + pieceOf(second), std::string(key));
+            add(std::string(rule.output) + replacementOf(second), std::string(key));
             return;
         case Context::StartOfWord:
         case Context::LastOfWord:
@@ -53,27 +54,28 @@ private:
         throw SchemeError("its pieces change at the start or the end of a word");
     }
 
-    void add(std::string_view piece, std::string letters)
+    void add(std::string_view replacement, std::string letters)
     {
-        if (piece.empty())
+        if (replacement.empty())
             throw SchemeError("\"" + letters + "\" gives no letters");
-        if (!pieces_.emplace(std::string(piece), letters).second)
-            throw SchemeError("\"" + pieces_[std::string(piece)] + "\" and \"" + letters +
-                              "\" give the same \"" + std::string(piece) + "\"");
+        if (!replacements_.emplace(std::string(replacement), letters).second)
+            throw SchemeError("\"" + replacements_[std::string(replacement)] + "\" and \"" +
+                              letters + "\" give the same \"" + std::string(replacement) + "\"");
         const std::string_view output = keep(std::move(letters));
-        const utf8::Character head = utf8::decode(piece.data(), piece.data() + piece.size());
-        if (head.length == piece.size())
+        const utf8::Character head =
+            utf8::decode(replacement.data(), replacement.data() + replacement.size());
+        if (head.length == replacement.size())
             plain_.push_back({head.codePoint, output});
         else
-            combinations_.push_back({keep(std::string(piece)), output});
+            combinations_.push_back({keep(std::string(replacement)), output});
     }
 
-    std::string pieceOf(std::string_view letterText) const
+    std::string replacementOf(std::string_view letterText) const
     {
         const utf8::Character c =
             utf8::decode(letterText.data(), letterText.data() + letterText.size());
-        const std::string_view* piece = toLatin_.plainRule(c.codePoint);
-        return piece != nullptr ? std::string(*piece) : std::string(letterText);
+        const std::string_view* replacement = toLatin_.plainRule(c.codePoint);
+        return replacement != nullptr ? std::string(*replacement) : std::string(letterText);
     }
 
     static std::string letter(char32_t c)
@@ -87,7 +89,7 @@ private:
 
     const RuleSet& toLatin_;
     std::deque<std::string> texts_;
-    std::unordered_map<std::string, std::string> pieces_;
+    std::unordered_map<std::string, std::string> replacements_;
     std::vector<PlainRule> plain_;
     std::vector<CombinationRule> combinations_;
 };

@@ -51,10 +51,10 @@ private:
     std::vector<Sample> samples_;
 };
 
-// The rules that undo a scheme's rules: each piece back to its letter, and each piece that a
-// neighbour chooses, together with the neighbour's piece, back to both letters. Throws
-// SchemeError where two letters share a piece, a piece is empty, or a rule looks at the start
-// or the end of a word: such a scheme cannot be undone letter for letter.
+// The rules that undo a scheme's rules: each replacement back to its letter, and each replacement
+// that a neighbour chooses, together with the neighbour's replacement, back to both letters. Throws
+// SchemeError where two letters share a replacement, a replacement is empty, or a rule looks at the
+// start or the end of a word: such a scheme cannot be undone letter for letter.
 std::unique_ptr<const RuleSet> wayBackOf(const RuleSet& toLatin);
 
 } // namespace viralon

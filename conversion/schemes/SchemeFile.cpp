@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <deque>
+#include <span>
 
 namespace viralon {
 
@@ -19,11 +20,20 @@ constexpr std::array<std::string_view, 10> kKnownKeys{
     "name",         "aliases",      "description",    "url",     "comments", "mapping",
     "prev_mapping", "next_mapping", "ending_mapping", "samples",
 };
+constexpr std::uint64_t kHighestRank = 1000;
+// And those a built-in file may have besides.
+constexpr std::array<std::string_view, 2> kCatalogueKeys{"reversible", "listing_rank"};
+
+bool holds(std::span<const std::string_view> keys, std::string_view key)
+{
+    return std::find(keys.begin(), keys.end(), key) != keys.end();
+}
 
 class SchemeReader
 {
 public:
-    explicit SchemeReader(std::string_view origin) : origin_(origin) {}
+    // With `place`, the file is a built-in one, and its catalogue keys are read into it.
+    SchemeReader(std::string_view origin, CataloguePlace* place) : origin_(origin), place_(place) {}
 
     Scheme read(std::string_view text)
     {
@@ -31,9 +41,11 @@ public:
         if (!file.is_object())
             throw error("the file is not a JSON object");
         for (const auto& [key, value] : file.items()) {
-            if (std::find(kKnownKeys.begin(), kKnownKeys.end(), key) == kKnownKeys.end())
+            if (!holds(kKnownKeys, key) && !(place_ != nullptr && holds(kCatalogueKeys, key)))
                 throw error("unknown key \"" + key + "\"");
         }
+        if (place_ != nullptr)
+            readPlace(file);
         if (!file.contains("mapping"))
             throw error("no \"mapping\"");
         for (const char* key : {"name", "description", "url"})
@@ -58,6 +70,20 @@ private:
         } catch (const Json::exception& e) {
             // A number too large for any type, and the like: the text is no usable JSON.
             throw error(std::string("malformed JSON: ") + e.what());
+        }
+    }
+
+    void readPlace(const Json& file) const
+    {
+        if (const auto found = file.find("reversible"); found != file.end()) {
+            if (!found->is_boolean())
+                throw error("\"reversible\" is not true or false");
+            place_->reversible = found->get<bool>();
+        }
+        if (const auto found = file.find("listing_rank"); found != file.end()) {
+            if (!found->is_number_unsigned() || found->get<std::uint64_t>() > kHighestRank)
+                throw error("\"listing_rank\" is not a whole number from 0 to 1000");
+            place_->listingRank = found->get<int>();
         }
     }
 
@@ -175,6 +201,7 @@ private:
     }
 
     std::string_view origin_;
+    CataloguePlace* place_;
     std::deque<std::string> texts_;
     std::vector<PlainRule> plain_;
     std::vector<ContextRule> context_;
@@ -187,7 +214,12 @@ Scheme readScheme(std::string_view json, std::string_view origin)
     if (json.size() > kLargestSchemeFile)
         throw SchemeError(std::string(origin) + ": larger than " +
                           std::to_string(kLargestSchemeFile >> 20) + " MB");
-    return SchemeReader(origin).read(json);
+    return SchemeReader(origin, nullptr).read(json);
+}
+
+Scheme readBuiltInScheme(std::string_view json, std::string_view origin, CataloguePlace& place)
+{
+    return SchemeReader(origin, &place).read(json);
 }
 
 } // namespace viralon

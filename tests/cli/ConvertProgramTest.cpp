@@ -365,11 +365,17 @@ TEST_F(ConvertProgram, listSchemesGivesANameAndATitleALine)
         EXPECT_EQ(line.find('\t', tab + 1), std::string::npos) << line;
         names.push_back(line.substr(0, tab));
     }
-    ASSERT_EQ(names.size(), 30u);
+    // The default, the Russian standards by name, then Ukraine's and Belarus's: a new Russian
+    // standard's file takes its place by its name.
+    ASSERT_GE(names.size(), 30u);
     EXPECT_EQ(names.front(), "viralon");
-    for (const char* name : {"icao_doc_9303", "gost_779", "wikipedia", "mosmetro", "ala_lc",
-                             "ukrainian_2010", "belarusian_2007", "yandex_money"})
-        EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
+    EXPECT_EQ(std::vector(names.end() - 2, names.end()),
+              (std::vector<std::string>{"ukrainian_2010", "belarusian_2007"}));
+    const std::vector russian(names.begin() + 1, names.end() - 2);
+    EXPECT_TRUE(std::is_sorted(russian.begin(), russian.end()));
+    for (const char* name : {"ala_lc", "bgn_pcgn", "gost_52535", "gost_7034", "gost_779",
+                             "icao_doc_9303", "mvd_310", "mvd_310_fr", "wikipedia", "yandex_money"})
+        EXPECT_NE(std::find(russian.begin(), russian.end(), name), russian.end()) << name;
     // Each one converts.
     for (const std::string& name : names) {
         ProcessOptions options;
@@ -386,10 +392,10 @@ TEST_F(ConvertProgram, aSchemeStreamsAsItConvertsTheWholeText)
 {
     std::mt19937 random(23);
     std::string text;
-    const std::vector<std::string> pieces = {"Тульский", "ТУЛЬСКИЙ", "ий", "Е", "е", "ъ",  "ь",
-                                             "Я",        "Щ",        "Ю",  " ", ".", "\n", "у"};
+    const std::vector<std::string> fragments = {"Тульский", "ТУЛЬСКИЙ", "ий", "Е", "е", "ъ",  "ь",
+                                                "Я",        "Щ",        "Ю",  " ", ".", "\n", "у"};
     while (text.size() < 200'000)
-        text += pieces[random() % pieces.size()];
+        text += fragments[random() % fragments.size()];
     const RuleSet& rules = findScheme("wikipedia")->toLatin();
     ProcessOptions byByte;
     byByte.input = text.substr(0, 20'000);
@@ -491,11 +497,11 @@ TEST_F(ConvertProgram, streamingGivesTheWholeTextResult)
                                                                   {"swap-layout", LayoutSwap}};
     std::mt19937 random(17);
     std::string text;
-    const std::vector<std::string> pieces = {"Щ", "S", "C",    "H",        "s",  "c",
-                                             "h", "Y", "A",    "u",        "ts", "—",
-                                             "😀", " ", "\xD0", "\xE2\x82", "`",  "ё"};
+    const std::vector<std::string> fragments = {"Щ", "S", "C",    "H",        "s",  "c",
+                                                "h", "Y", "A",    "u",        "ts", "—",
+                                                "😀", " ", "\xD0", "\xE2\x82", "`",  "ё"};
     while (text.size() < 300'000)
-        text += pieces[random() % pieces.size()];
+        text += fragments[random() % fragments.size()];
     for (const auto& [mode, rules] : modes) {
         const std::string expected = convertText(text, rules());
         ProcessOptions byByte;

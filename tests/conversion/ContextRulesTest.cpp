@@ -1,6 +1,6 @@
-// Context rules, which the shipped rule sets do not use yet but the rule model holds: a piece
+// Context rules, which the shipped rule sets do not use yet but the rule model holds: a replacement
 // after a given character, before one, and for an ending at the end of a word. The pass gives
-// the same whole and in pieces split anywhere, since a rule may look across a split.
+// the same whole and in chunks split anywhere, since a rule may look across a split.
 
 #include "conversion/ConversionPass.h"
 #include "tests/support/CodePoints.h"
@@ -21,7 +21,7 @@ const RuleSet& contextRules()
         {U'р', "r"}, {U'с', "s"}, {U'т', "t"}, {U'а', "a"}, {U'я', "ya"},
     };
     static const ContextRule context[] = {
-        {Context::EndOfWord, "ий", "y"},        // an ending, two characters for one piece
+        {Context::EndOfWord, "ий", "y"},        // an ending, two characters for one replacement
         {Context::AfterCharacter, "ье", "ye"},  // е after ь
         {Context::BeforeCharacter, "ея", "e-"}, // е before я
     };

@@ -46,8 +46,7 @@ public:
 TEST(ConversionPass, setsTheColourFirstThenReadsClearsAndWritesOnce)
 {
     RecordingField field("Привет");
-    ConversionState state;
-    ConversionPass(field, CyrillicToLatin(), clBlue, state);
+    ConversionPass(field, CyrillicToLatin(), clBlue);
     const std::vector<std::string> expected = {"setFontColour 255", "text", "clear", "setText"};
     EXPECT_EQ(field.log, expected);
     EXPECT_TEXT_EQ("Privet", field.text_);
@@ -56,50 +55,54 @@ TEST(ConversionPass, setsTheColourFirstThenReadsClearsAndWritesOnce)
 TEST(ConversionPass, setsTheColourOfAnEmptyFieldAndLeavesItEmpty)
 {
     RecordingField field("");
-    ConversionState state;
-    ConversionPass(field, LatinToCyrillic(), clRed, state);
+    ConversionPass(field, LatinToCyrillic(), clRed);
     const std::vector<std::string> expected = {"setFontColour 16711680", "text", "clear"};
     EXPECT_EQ(field.log, expected);
     EXPECT_EQ(field.text_, "");
-    EXPECT_EQ(state.SourceLength, 0);
-    EXPECT_EQ(state.Position, 1);
 }
 
 TEST(ConversionPass, withoutAMarkingColourLeavesTheColourAlone)
 {
     StringTextField field("Ghbdtn");
-    ConversionState state;
-    ConversionPass(field, LayoutSwap(), std::nullopt, state);
+    ConversionPass(field, LayoutSwap(), std::nullopt);
     EXPECT_FALSE(field.fontColour().has_value());
     EXPECT_TEXT_EQ("Привет", field.text());
 }
 
-TEST(ConversionPass, leavesTheStateAtTheLastCharacter)
+// Where a pass stops, in bytes: at the end of the text, or at the first character that starts
+// at or after the bound, a combination that starts before it taken whole.
+TEST(RunPass, stopsAtTheEndOrAtTheFirstCharacterFromTheBoundOn)
 {
-    StringTextField field("Щи!sch");
-    ConversionState state;
-    ConversionPass(field, LatinToCyrillic(), clRed, state);
-    EXPECT_TEXT_EQ("Щи!щ", field.text());
-    EXPECT_TEXT_EQ("Щи!sch", state.SourceText);
-    EXPECT_EQ(state.SourceLength, 6);
-    EXPECT_EQ(state.Position, 7);
-    EXPECT_TEXT_EQ("s", state.CurrentChar);
-    EXPECT_TEXT_EQ("щ", state.Piece);
+    struct Case
+    {
+        std::size_t decidedBytes;
+        const char* output;
+        std::size_t stoppedAt;
+    };
+    const Case cases[] = {
+        {std::string_view::npos, "Щи!щ", 8},
+        {100, "Щи!щ", 8},
+        {0, "", 0},
+        {1, "Щ", 2},
+        {2, "Щ", 2},
+        {5, "Щи!", 5},
+        {6, "Щи!щ", 8},
+    };
+    for (const Case& c : cases) {
+        const PassResult result = runPass("Щи!sch", LatinToCyrillic(), c.decidedBytes);
+        EXPECT_TEXT_EQ(c.output, result.output) << c.decidedBytes;
+        EXPECT_EQ(c.stoppedAt, result.stoppedAt) << c.decidedBytes;
+    }
+    EXPECT_EQ(runPass("", CyrillicToLatin()).stoppedAt, 0u);
 }
 
-TEST(ConversionPass, oneStateServesPassAfterPass)
+TEST(ConversionPass, convertsPassAfterPass)
 {
     StringTextField field("Привет");
-    ConversionState state;
-    ConversionPass(field, CyrillicToLatin(), clBlue, state);
-    ConversionPass(field, LatinToCyrillic(), clRed, state);
+    ConversionPass(field, CyrillicToLatin(), clBlue);
+    ConversionPass(field, LatinToCyrillic(), clRed);
     EXPECT_TEXT_EQ("Привет", field.text());
-    EXPECT_EQ(state.SourceLength, 6);
     EXPECT_EQ(field.fontColour(), clRed);
-    state.release();
-    EXPECT_TRUE(state.SourceText.empty());
-    EXPECT_TRUE(state.CurrentChar.empty());
-    EXPECT_TRUE(state.Piece.empty());
 }
 
 // The rule set's side of a letter combination: the first group, in the given order, that the
@@ -121,9 +124,8 @@ TEST(RuleSetCombinations, theFirstGroupThatTheTextGoesOnWithMatches)
 TEST(ConversionPass, convertsAgainWhatTheLastPassGave)
 {
     StringTextField field("Ghbdtn");
-    ConversionState state;
-    ConversionPass(field, LayoutSwap(), std::nullopt, state);
-    ConversionPass(field, LayoutSwap(), std::nullopt, state);
+    ConversionPass(field, LayoutSwap(), std::nullopt);
+    ConversionPass(field, LayoutSwap(), std::nullopt);
     EXPECT_TEXT_EQ("Ghbdtn", field.text());
 }
 
@@ -148,8 +150,7 @@ TEST_P(Conversion, givesTheExpectedText)
 {
     const TextCase& c = GetParam();
     StringTextField field(c.input);
-    ConversionState state;
-    ConversionPass(field, c.rules(), std::nullopt, state);
+    ConversionPass(field, c.rules(), std::nullopt);
     EXPECT_TEXT_EQ(c.output, field.text());
     EXPECT_TEXT_EQ(c.output, convertText(c.input, c.rules()));
 }

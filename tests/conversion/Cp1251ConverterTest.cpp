@@ -25,7 +25,7 @@ std::string throughUtf8(const std::string& bytes, const RuleSet& rules)
     return encoded;
 }
 
-std::string inPieces(const std::string& bytes, const RuleSet& rules, std::mt19937& random)
+std::string inChunks(const std::string& bytes, const RuleSet& rules, std::mt19937& random)
 {
     const auto converter = Cp1251Converter::compile(rules);
     std::string out;
@@ -71,7 +71,7 @@ TEST_P(BytePass, everyPairOfBytesAsThroughUtf8)
     EXPECT_EQ(out, throughUtf8(all, rules));
 }
 
-TEST_P(BytePass, randomTextInRandomPiecesAsThroughUtf8)
+TEST_P(BytePass, randomTextInRandomChunksAsThroughUtf8)
 {
     const RuleSet& rules = GetParam().rules();
     std::mt19937 random(31);
@@ -83,7 +83,7 @@ TEST_P(BytePass, randomTextInRandomPiecesAsThroughUtf8)
         // Each of the 256 bytes now and then, "SCH" cut at the very end too.
         text += static_cast<char>(random() % 256);
         text += round % 2 == 0 ? "SC" : "s";
-        ASSERT_EQ(inPieces(text, rules, random), throughUtf8(text, rules)) << "round " << round;
+        ASSERT_EQ(inChunks(text, rules, random), throughUtf8(text, rules)) << "round " << round;
     }
 }
 
@@ -94,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(RuleSets, BytePass,
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Rules the byte tables cannot hold leave the conversion to the UTF-8 path.
-TEST(BytePassFit, declinesPiecesOutsideTheCodePageAndContextRules)
+TEST(BytePassFit, declinesReplacementsOutsideTheCodePageAndContextRules)
 {
     const PlainRule outside[] = {{U'ж', "ž"}};
     EXPECT_EQ(Cp1251Converter::compile(RuleSet(outside)), nullptr);

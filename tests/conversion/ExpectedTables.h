@@ -1,7 +1,7 @@
 #pragma once
 
-// The three rule tables as expected values, written out from the published tables in a form
-// of their own (rows of characters), so tests never check the rule sets against themselves.
+// This project's three rule tables written out a second time as expected values, in a form of
+// their own (rows of characters), so tests never check the rule sets against themselves.
 
 #include <map>
 #include <string>
@@ -10,7 +10,7 @@
 
 namespace viralon::testing {
 
-using Expected = std::map<std::string, std::string>; // input character -> piece
+using Expected = std::map<std::string, std::string>; // input character -> replacement
 
 Expected cyrillicToLatinTable();
 Expected latinToCyrillicTable(); // single letters and the grave accent

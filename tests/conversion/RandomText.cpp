@@ -8,7 +8,7 @@ namespace viralon::testing {
 
 std::string randomText(std::mt19937& random, std::size_t characters)
 {
-    static constexpr std::array<std::string_view, 24> kPieces = {
+    static constexpr std::array<std::string_view, 24> kFragments = {
         "S", "C", "H", "s", "c", "h", "Y", "U", "A", "y", "u", "a",
         "T", "t", "щ", "Ё", "ё", "Ж", "я", " ", "`", ",", "—", "😀"};
     static constexpr std::array<std::string_view, 8> kOdd = {
@@ -23,7 +23,7 @@ std::string randomText(std::mt19937& random, std::size_t characters)
         else if (k < 4)
             text += static_cast<char>(0x20 + random() % 0x5F); // any printable ASCII
         else
-            text += kPieces[random() % kPieces.size()];
+            text += kFragments[random() % kFragments.size()];
     }
     return text;
 }

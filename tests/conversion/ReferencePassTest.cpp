@@ -1,7 +1,8 @@
-// The pass against a plain reference written from the published steps: split the text into
-// characters, look each up in the expected table, try the combinations in order. The pass
-// takes shortcuts for speed (blocks of characters decoded at once, pieces copied in fixed
-// slots); on any text it must agree with this reference, piece for piece and in its state.
+// The pass against a plain reference written here from this project's own steps: split the
+// text into characters, look each up in the expected table, try the combinations in order.
+// The pass takes shortcuts for speed (blocks of characters decoded at once, replacements
+// copied in fixed slots); on any text, whole or cut short at any byte, it must agree with this
+// reference in its output and in where it stops.
 
 #include "conversion/ConversionPass.h"
 #include "conversion/Kernels.h"
@@ -76,36 +77,37 @@ std::vector<std::string> split(std::string_view text)
 struct ReferenceResult
 {
     std::string text;
-    std::size_t length = 0;
-    std::string lastChar;
-    std::string lastPiece;
+    std::size_t stoppedAt = 0;
 };
 
+// The steps up to the first character that starts at or after byte `decidedBytes`.
 ReferenceResult referencePass(std::string_view text, const Expected& plain,
-                              const std::vector<std::pair<std::string, std::string>>& combos)
+                              const std::vector<std::pair<std::string, std::string>>& combos,
+                              std::size_t decidedBytes)
 {
     const std::vector<std::string> chars = split(text);
     ReferenceResult result;
-    result.length = chars.size();
-    for (std::size_t position = 0; position < chars.size(); ++position) {
+    for (std::size_t position = 0; position < chars.size() && result.stoppedAt < decidedBytes;
+         ++position) {
         const std::string& current = chars[position];
-        std::string piece = current;
+        std::string replacement = current;
+        std::size_t taken = current.size();
         if (const auto rule = plain.find(current); rule != plain.end())
-            piece = rule->second;
+            replacement = rule->second;
         for (const auto& [group, output] : combos) {
             const std::vector<std::string> letters = split(group);
             bool match = letters[0] == current;
             for (std::size_t k = 1; match && k < letters.size(); ++k)
                 match = position + k < chars.size() && chars[position + k] == letters[k];
             if (match) {
-                piece = output;
+                replacement = output;
                 position += letters.size() - 1;
+                taken = group.size();
                 break;
             }
         }
-        result.text += piece;
-        result.lastChar = current;
-        result.lastPiece = piece;
+        result.text += replacement;
+        result.stoppedAt += taken;
     }
     return result;
 }
@@ -158,21 +160,23 @@ protected:
     void SetUp() override { detail::allowOnlyKernels(std::get<1>(GetParam()).kernels); }
     void TearDown() override { detail::allowAllKernels(); }
 
-    void expectSame(const std::string& text)
+    // The whole text, on a field and on its own, and the text cut short at `cut` bytes (and
+    // at the middle).
+    void expectSame(const std::string& text, std::size_t cut = std::string::npos)
     {
         const RuleSetCase& c = std::get<0>(GetParam());
         const auto combos = c.combinations ? latinToCyrillicCombinations()
                                            : std::vector<std::pair<std::string, std::string>>{};
-        const ReferenceResult expected = referencePass(text, c.table(), combos);
+        const ReferenceResult expected = referencePass(text, c.table(), combos, text.size());
         StringTextField field(text);
-        ConversionState state;
-        ConversionPass(field, c.rules(), std::nullopt, state);
+        ConversionPass(field, c.rules(), std::nullopt);
         ASSERT_TEXT_EQ(expected.text, field.text());
-        EXPECT_EQ(state.SourceLength, static_cast<std::int32_t>(expected.length));
-        EXPECT_EQ(state.Position, state.SourceLength + 1);
-        if (expected.length != 0) {
-            EXPECT_TEXT_EQ(expected.lastChar, state.CurrentChar);
-            EXPECT_TEXT_EQ(expected.lastPiece, state.Piece);
+        for (const std::size_t decided : {std::string::npos, cut, text.size() / 2}) {
+            SCOPED_TRACE(decided);
+            const ReferenceResult shorter = referencePass(text, c.table(), combos, decided);
+            const PassResult result = runPass(text, c.rules(), decided);
+            ASSERT_TEXT_EQ(shorter.text, result.output);
+            EXPECT_EQ(shorter.stoppedAt, result.stoppedAt);
         }
     }
 };
@@ -210,9 +214,13 @@ TEST_P(AgainstReference, everyOffsetInLongRuns)
         "—", "\xFF", "\xD0", "sch", "SCH", "tsh", "ts", "ya", "Щ", "«", std::string(1, '\0'), "ё"};
     for (const std::string& character : odd) {
         for (std::size_t offset = 0; offset < 70; ++offset) {
-            expectSame(ascii.substr(0, offset) + character + ascii);
-            expectSame(cyrillic.substr(0, 2 * (offset % 40)) + std::string(offset % 2, 'x') +
-                       character + cyrillic);
+            // Cut short inside the character or the combination, or just after it.
+            const std::size_t cut = offset + 1 + offset % character.size();
+            expectSame(ascii.substr(0, offset) + character + ascii, cut);
+            const std::string before =
+                cyrillic.substr(0, 2 * (offset % 40)) + std::string(offset % 2, 'x');
+            expectSame(before + character + cyrillic,
+                       before.size() + 1 + offset % character.size());
         }
     }
 }

@@ -1,5 +1,5 @@
-// Every rule of the three tables, checked against expected values written out here from the
-// published tables, plus a sweep showing that no other character is named.
+// Every rule of the three tables, checked against expected values that this project wrote out
+// again from its own tables, plus a sweep showing that no other character is named.
 
 #include "conversion/ConversionPass.h"
 #include "conversion/StringTextField.h"
@@ -45,16 +45,14 @@ TEST_P(RuleTable, holdsTheExpectedNumberOfRules)
     EXPECT_EQ(c.rules().combinationRules().size(), c.combinationRules);
 }
 
-TEST_P(RuleTable, everyRowGivesItsPieceInAPass)
+TEST_P(RuleTable, everyRowGivesItsReplacementInAPass)
 {
     const TableCase& c = GetParam();
-    for (const auto& [input, piece] : c.table()) {
+    for (const auto& [input, replacement] : c.table()) {
         SCOPED_TRACE(viralon::testing::showCodePoints(input));
         StringTextField field(input);
-        ConversionState state;
-        ConversionPass(field, c.rules(), std::nullopt, state);
-        EXPECT_TEXT_EQ(piece, field.text());
-        EXPECT_TEXT_EQ(piece, state.Piece);
+        ConversionPass(field, c.rules(), std::nullopt);
+        EXPECT_TEXT_EQ(replacement, field.text());
     }
 }
 

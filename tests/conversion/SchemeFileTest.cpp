@@ -99,10 +99,33 @@ const BadFile kBadFiles[] = {
     {"sameLetterTwice", R"({"mapping": {"ж": "zh", "Ж": "ZH"}})", "named twice"},
     {"badUtf8", "{\"mapping\": {\"\xFF\": \"x\"}}", "malformed JSON"},
     {"numberTooLarge", R"({"mapping": {}, "name": 7E417870})", "malformed JSON"},
+    // The catalogue's keys are for the built-in files.
+    {"reversibleInAUserFile", R"({"mapping": {}, "reversible": true})",
+     "unknown key \"reversible\""},
+    {"rankInAUserFile", R"({"mapping": {}, "listing_rank": 1})", "unknown key \"listing_rank\""},
 };
 
 INSTANTIATE_TEST_SUITE_P(Faults, BadSchemeFile, ::testing::ValuesIn(kBadFiles),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(BuiltInSchemeFile, saysItsPlaceInTheCatalogue)
+{
+    CataloguePlace place;
+    (void)readBuiltInScheme(R"({"mapping": {}, "reversible": true, "listing_rank": 3})", "x.json",
+                            place);
+    EXPECT_TRUE(place.reversible);
+    EXPECT_EQ(place.listingRank, 3);
+    CataloguePlace unsaid;
+    (void)readBuiltInScheme(R"({"mapping": {}})", "x.json", unsaid);
+    EXPECT_FALSE(unsaid.reversible);
+    EXPECT_EQ(unsaid.listingRank, 0);
+    for (const char* bad :
+         {R"({"mapping": {}, "reversible": 1})", R"({"mapping": {}, "listing_rank": -1})",
+          R"({"mapping": {}, "listing_rank": 1.5})", R"({"mapping": {}, "listing_rank": 1001})"}) {
+        CataloguePlace ignored;
+        EXPECT_THROW((void)readBuiltInScheme(bad, "x.json", ignored), SchemeError) << bad;
+    }
+}
 
 TEST(SchemeFile, aLargeFileIsReadAndATooLargeOneRefused)
 {

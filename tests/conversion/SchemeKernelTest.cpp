@@ -1,5 +1,5 @@
 // The word-scan kernel against the steps one character at a time, for every built-in scheme:
-// on any text, in capitals, small letters or a mix, whole or fed in pieces, both give the same.
+// on any text, in capitals, small letters or a mix, whole or fed in chunks, both give the same.
 
 #include "conversion/ConversionPass.h"
 #include "conversion/Kernels.h"
@@ -145,16 +145,16 @@ TEST_P(SchemeKernel, agreesWithTheStepsOnAnyText)
     }
 }
 
-TEST_P(SchemeKernel, givesTheSameFedInPieces)
+TEST_P(SchemeKernel, givesTheSameFedInChunks)
 {
     std::mt19937 random(7);
     const std::string text = ownCharacters(random, rules(), 600);
     const std::string whole = convertText(text, rules());
-    std::uniform_int_distribution<std::size_t> pieceSize(1, 9);
+    std::uniform_int_distribution<std::size_t> chunkSize(1, 9);
     StreamConverter converter(rules());
     std::string fed;
     for (std::size_t at = 0; at < text.size();) {
-        const std::size_t size = std::min(pieceSize(random), text.size() - at);
+        const std::size_t size = std::min(chunkSize(random), text.size() - at);
         fed += converter.feed(std::string_view(text).substr(at, size));
         at += size;
     }

@@ -6,6 +6,7 @@
 #include "conversion/ConversionPass.h"
 #include "conversion/Letters.h"
 #include "conversion/Utf8.h"
+#include "conversion/schemes/BuiltInSchemeFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -189,7 +190,7 @@ TEST_P(Capitals, followTheWord)
 }
 
 const Case kCapitals[] = {
-    // A word in capitals has every piece in capitals, wherever the piece stands in it.
+    // A word in capitals has every replacement in capitals, wherever the replacement stands in it.
     {"wikipedia", "ЩУКА", "SHCHUKA"},
     {"wikipedia", "ЮЛИЯ", "YULIYA"},
     {"wikipedia", "ТУЛЬСКАЯ", "TULSKAYA"},
@@ -240,24 +241,26 @@ const Case kWordEdges[] = {
 
 INSTANTIATE_TEST_SUITE_P(Wikipedia, WordEdges, ::testing::ValuesIn(kWordEdges));
 
-TEST(SchemeCatalogue, listsTheStandardsByTheirNamesTheDefaultFirst)
+// The catalogue is the default and the files, each once; the order it lists them in is pinned
+// by the command-line filter's test of --list-schemes.
+TEST(SchemeCatalogue, holdsTheDefaultFirstThenEveryBuiltInFile)
 {
-    const std::vector<std::string> expected = {
-        "viralon",    "ala_lc",      "ala_lc_alt",     "bgn_pcgn",       "bgn_pcgn_alt",
-        "bs_2979",    "bs_2979_alt", "gost_16876",     "gost_16876_alt", "gost_52290",
-        "gost_52535", "gost_7034",   "gost_779",       "gost_779_alt",   "icao_doc_9303",
-        "iso_9_1954", "iso_9_1968",  "iso_9_1968_alt", "mosmetro",       "mvd_310",
-        "mvd_310_fr", "mvd_782",     "scientific",     "telegram",       "ungegn_1987",
-        "wikipedia",  "yandex_maps", "yandex_money",   "ukrainian_2010", "belarusian_2007",
-    };
-    std::vector<std::string> names;
-    for (const SchemeListing& listing : listSchemes()) {
-        names.emplace_back(listing.name);
-        EXPECT_FALSE(listing.description.empty()) << listing.name;
-        EXPECT_EQ(listing.description.find_first_of("\t\n"), std::string_view::npos);
-        EXPECT_EQ(findScheme(listing.name)->name(), listing.name);
+    std::set<std::string> files;
+    for (const detail::BuiltInSchemeFile& file : detail::builtInSchemeFiles())
+        files.emplace(file.name);
+    const std::vector<SchemeListing> listing = listSchemes();
+    ASSERT_FALSE(listing.empty());
+    EXPECT_EQ(listing.front().name, kDefaultScheme);
+    std::set<std::string> listed;
+    for (const SchemeListing& scheme : listing) {
+        EXPECT_TRUE(listed.emplace(scheme.name).second) << scheme.name << " is listed twice";
+        EXPECT_FALSE(scheme.description.empty()) << scheme.name;
+        EXPECT_EQ(scheme.description.find_first_of("\t\n"), std::string_view::npos);
+        EXPECT_EQ(findScheme(scheme.name)->name(), scheme.name);
     }
-    EXPECT_EQ(names, expected);
+    listed.erase(std::string(kDefaultScheme));
+    EXPECT_EQ(listed, files);
+    EXPECT_GE(files.size(), 29u);
     EXPECT_EQ(findScheme("no_such_scheme"), nullptr);
 }
 

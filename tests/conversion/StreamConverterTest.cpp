@@ -1,4 +1,4 @@
-// A text converted in pieces, split anywhere, gives exactly what converting it whole gives.
+// A text converted in chunks, split anywhere, gives exactly what converting it whole gives.
 
 #include "conversion/ConversionPass.h"
 #include "conversion/Kernels.h"
@@ -15,7 +15,7 @@ using namespace viralon;
 
 namespace {
 
-std::string convertInPieces(std::string_view text, const RuleSet& rules,
+std::string convertInChunks(std::string_view text, const RuleSet& rules,
                             const std::vector<std::size_t>& cuts)
 {
     StreamConverter converter(rules);
@@ -66,7 +66,7 @@ TEST_P(Streaming, everySplitOfShortTextsGivesTheWholeResult)
         const std::string whole = convertText(text, rules);
         for (std::size_t a = 0; a <= text.size(); ++a) {
             for (std::size_t b = a; b <= text.size(); ++b) {
-                ASSERT_TEXT_EQ(whole, convertInPieces(text, rules, {a, b}))
+                ASSERT_TEXT_EQ(whole, convertInChunks(text, rules, {a, b}))
                     << "cuts at " << a << " and " << b << " of "
                     << viralon::testing::showCodePoints(text);
             }
@@ -84,14 +84,14 @@ TEST_P(Streaming, randomSplitsOfALongTextGiveTheWholeResult)
         std::vector<std::size_t> cuts;
         for (std::size_t at = 0; at < text.size(); at += 1 + random() % (round == 0 ? 3 : 5000))
             cuts.push_back(at);
-        ASSERT_TEXT_EQ(whole, convertInPieces(text, rules, cuts)) << "round " << round;
+        ASSERT_TEXT_EQ(whole, convertInChunks(text, rules, cuts)) << "round " << round;
     }
 }
 
 // Chunk boundaries fall anywhere in the runs the vector paths take 32 bytes at a time, and
-// the steps bound them by the bytes a chunk decides: prose in random pieces on the fastest
+// the steps bound them by the bytes a chunk decides: prose in random chunks on the fastest
 // paths gives what the whole text gives one character at a time.
-TEST_P(Streaming, proseInRandomPiecesOnTheFastPathsGivesTheSteps)
+TEST_P(Streaming, proseInRandomChunksOnTheFastPathsGivesTheSteps)
 {
     const RuleSet& rules = GetParam().rules();
     std::mt19937 random(13);
@@ -107,7 +107,7 @@ TEST_P(Streaming, proseInRandomPiecesOnTheFastPathsGivesTheSteps)
         std::vector<std::size_t> cuts;
         for (std::size_t at = 0; at < text.size(); at += 1 + random() % (round == 0 ? 40 : 9000))
             cuts.push_back(at);
-        ASSERT_TEXT_EQ(stepByStep, convertInPieces(text, rules, cuts)) << "round " << round;
+        ASSERT_TEXT_EQ(stepByStep, convertInChunks(text, rules, cuts)) << "round " << round;
     }
 }
 

@@ -43,12 +43,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string whole = fuzzing::convertedEveryWay(text, rules, random);
 
     StringTextField field{std::string(text)};
-    ConversionState state;
-    ConversionPass(field, rules, clBlue, state);
+    ConversionPass(field, rules, clBlue);
     check(field.text() == whole);
     check(field.fontColour() == clBlue);
-    check(state.SourceLength == static_cast<std::int32_t>(utf8::countCharacters(text)));
-    check(state.Position == state.SourceLength + 1);
+    const PassResult pass = runPass(text, rules);
+    check(pass.output == whole);
+    check(pass.stoppedAt == text.size());
 
     check(unnamedCharacters(text) == unnamedCharacters(whole));
     return 0;

@@ -1,6 +1,6 @@
 // The Windows-1251 codec: decoding any bytes and encoding the result gives the bytes back; and
 // text the code page can hold comes back from an encode and a decode. The byte pass, fed in
-// pieces, gives what decoding, converting and encoding gives.
+// chunks, gives what decoding, converting and encoding gives.
 #include "conversion/ConversionPass.h"
 #include "conversion/Cp1251.h"
 #include "conversion/Cp1251Converter.h"

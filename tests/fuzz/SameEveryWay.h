@@ -33,7 +33,7 @@ inline std::string convertedEveryWay(std::string_view text, const RuleSet& rules
     std::string chunked;
     for (std::size_t at = 0; at < text.size();) {
         random = random * 1103515245u + 12345u;
-        // Short pieces, and now and then one long enough to be converted in place.
+        // Short chunks, and now and then one long enough to be converted in place.
         const std::size_t longest = (random >> 30) == 0 ? 400 : 40;
         const std::size_t length =
             std::min<std::size_t>(1 + (random >> 16) % longest, text.size() - at);

@@ -1,4 +1,4 @@
-#include "conversion/kernels/PieceTable.h"
+#include "conversion/kernels/ReplacementTable.h"
 
 #include "conversion/Utf8.h"
 #include "conversion/rules/RuleSet.h"
@@ -7,38 +7,38 @@
 
 namespace viralon::kernels {
 
-PieceTable::PieceTable(const RuleSet& rules) : hasCombinations_(rules.hasCombinations())
+ReplacementTable::ReplacementTable(const RuleSet& rules) : hasCombinations_(rules.hasCombinations())
 {
-    addPlainPieces(rules);
+    addPlainReplacements(rules);
     slots_.emplace_back(); // kEmptySlot
     addGroupPatterns(rules);
     packUnits();
 }
 
-PieceTable::PieceSlot PieceTable::slotFor(std::string_view piece)
+ReplacementTable::ReplacementSlot ReplacementTable::slotFor(std::string_view replacement)
 {
-    PieceSlot slot;
-    if (piece.size() > slot.bytes.size()) {
+    ReplacementSlot slot;
+    if (replacement.size() > slot.bytes.size()) {
         unfit_ = "a piece is longer than 15 bytes";
         return slot;
     }
-    std::copy(piece.begin(), piece.end(), slot.bytes.begin());
-    slot.size = static_cast<std::uint8_t>(piece.size());
+    std::copy(replacement.begin(), replacement.end(), slot.bytes.begin());
+    slot.size = static_cast<std::uint8_t>(replacement.size());
     return slot;
 }
 
-void PieceTable::addPlainPieces(const RuleSet& rules)
+void ReplacementTable::addPlainReplacements(const RuleSet& rules)
 {
     slots_.reserve(kTableSize + 1 + rules.combinationRules().size());
     for (char32_t c = 0; c < kTableSize; ++c) {
-        const std::string_view* piece = rules.plainRule(c);
+        const std::string_view* replacement = rules.plainRule(c);
         std::string itself;
         utf8::append(itself, c);
-        slots_.push_back(slotFor(piece != nullptr ? *piece : std::string_view(itself)));
+        slots_.push_back(slotFor(replacement != nullptr ? *replacement : std::string_view(itself)));
     }
 }
 
-void PieceTable::addGroupPatterns(const RuleSet& rules)
+void ReplacementTable::addGroupPatterns(const RuleSet& rules)
 {
     std::vector<CombinationRule> live;
     for (const CombinationRule& rule : rules.combinationRules()) {
@@ -64,10 +64,10 @@ void PieceTable::addGroupPatterns(const RuleSet& rules)
     }
 }
 
-void PieceTable::packUnits()
+void ReplacementTable::packUnits()
 {
-    for (const PieceSlot& slot : slots_) {
-        if (slot.size > kMaxUnitPiece) {
+    for (const ReplacementSlot& slot : slots_) {
+        if (slot.size > kMaxUnitReplacement) {
             units_.clear();
             return;
         }

@@ -12,37 +12,37 @@ class RuleSet;
 
 namespace viralon::kernels {
 
-// A rule set's pieces in the form the kernels look them up: a fixed 16-byte slot for every
+// A rule set's replacements in the form the kernels look them up: a fixed 16-byte slot for every
 // one- and two-byte character (all of ASCII and Cyrillic), and the letter combinations as
 // byte patterns.
-class PieceTable
+class ReplacementTable
 {
 public:
-    explicit PieceTable(const RuleSet& rules);
+    explicit ReplacementTable(const RuleSet& rules);
 
-    // A piece in a fixed 16-byte slot, so a writer can copy the whole slot in one move.
-    struct PieceSlot
+    // A replacement in a fixed 16-byte slot, so a writer can copy the whole slot in one move.
+    struct ReplacementSlot
     {
         std::array<char, 15> bytes{};
         std::uint8_t size = 0;
     };
-    static_assert(sizeof(PieceSlot) == 16);
+    static_assert(sizeof(ReplacementSlot) == 16);
 
-    // Slots by code point: the piece of the character's plain rule or, where none names it,
+    // Slots by code point: the replacement of the character's plain rule or, where none names it,
     // the character itself.
     static constexpr char32_t kTableSize = 0x800;
-    // After those: an empty slot, for a byte that writes nothing, then the piece of each group
-    // pattern (below), in their order.
+    // After those: an empty slot, for a byte that writes nothing, then the replacement of each
+    // group pattern (below), in their order.
     static constexpr std::uint16_t kEmptySlot = kTableSize;
-    const PieceSlot* slots() const { return slots_.data(); }
+    const ReplacementSlot* slots() const { return slots_.data(); }
 
-    // The same pieces packed in four bytes, for a writer that moves a piece in one 32-bit
-    // store: up to three bytes, then the size. Null when some piece is longer.
-    static constexpr std::size_t kMaxUnitPiece = 3;
+    // The same replacements packed in four bytes, for a writer that moves a replacement in one
+    // 32-bit store: up to three bytes, then the size. Null when some replacement is longer.
+    static constexpr std::size_t kMaxUnitReplacement = 3;
     const std::uint32_t* units() const { return units_.empty() ? nullptr : units_.data(); }
 
     // A letter combination's whole group as bytes, for a kernel that finds the groups of a
-    // block all at once. Its piece is in slot kEmptySlot + 1 + its index.
+    // block all at once. Its replacement is in slot kEmptySlot + 1 + its index.
     struct GroupPattern
     {
         static constexpr std::size_t kMaxBytes = 4;
@@ -60,12 +60,12 @@ public:
     const std::string& unfit() const { return unfit_; }
 
 private:
-    void addPlainPieces(const RuleSet& rules);
+    void addPlainReplacements(const RuleSet& rules);
     void addGroupPatterns(const RuleSet& rules);
     void packUnits();
-    PieceSlot slotFor(std::string_view piece);
+    ReplacementSlot slotFor(std::string_view replacement);
 
-    std::vector<PieceSlot> slots_;
+    std::vector<ReplacementSlot> slots_;
     std::vector<std::uint32_t> units_;
     std::vector<GroupPattern> patterns_;
     std::size_t longestPattern_ = 1;
