@@ -4,6 +4,7 @@
 
 #include "tests/support/CodePoints.h"
 #include "tests/support/Eventually.h"
+#include "tests/support/Pixels.h"
 #include "tests/support/Process.h"
 #include "tests/window/BitmapFiles.h"
 #include "tests/window/XServer.h"
@@ -21,6 +22,7 @@
 
 using viralon::testing::BackgroundProcess;
 using viralon::testing::eventually;
+using viralon::testing::noPixelNear;
 using viralon::testing::ProcessOptions;
 using viralon::testing::ProcessResult;
 using viralon::testing::runProcess;
@@ -449,16 +451,6 @@ protected:
         return recordedClicks(at) > before;
     }
 
-    static int pixelsOf(const QImage& image, QRgb colour)
-    {
-        int count = 0;
-        for (int y = 0; y < image.height(); ++y) {
-            for (int x = 0; x < image.width(); ++x)
-                count += (image.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF);
-        }
-        return count;
-    }
-
     int markers_ = 0;
 };
 
@@ -510,8 +502,9 @@ TEST_F(X11Appearance, theCaretBlinksAndIsNeverCutOut)
             return other != first;
         })) << "the caret does not blink";
         for (const QImage& shot : {first, other}) {
-            EXPECT_EQ(pixelsOf(shot, qRgb(0, 0, 0)), 0) << "black in the field";
-            EXPECT_EQ(pixelsOf(shot, qRgb(0x00, 0xC0, 0x00)), 0) << "the window behind shows";
+            EXPECT_TRUE(noPixelNear(shot, QColor(0, 0, 0), 0)) << "black in the field";
+            EXPECT_TRUE(noPixelNear(shot, QColor(0x00, 0xC0, 0x00), 0))
+                << "the window behind shows";
         }
     }
 }
@@ -526,7 +519,7 @@ TEST_F(X11Appearance, whatTheScreenShows)
         shot = windowArea(screen());
         return shot.pixelColor(3, 3) == kPictureCorner;
     })) << "the picture is not at the window's top-left corner";
-    EXPECT_EQ(pixelsOf(shot, qRgb(0, 0, 0)), 0) << "black pixels left with the black key";
+    EXPECT_TRUE(noPixelNear(shot, QColor(0, 0, 0), 0)) << "black pixels left with the black key";
     EXPECT_EQ(shot.pixelColor(470, 47 + 20), QColor(0x00, 0xC0, 0x00)) << "the window behind";
 
     click(kWindowSurface);
@@ -534,7 +527,8 @@ TEST_F(X11Appearance, whatTheScreenShows)
         shot = windowArea(screen());
         return shot.pixelColor(470, 47 + 20) == QColor(0, 0, 0);
     })) << "with the grey key the bar shows black";
-    EXPECT_EQ(pixelsOf(shot, qRgb(128, 128, 128)), 0) << "grey pixels left with the grey key";
+    EXPECT_TRUE(noPixelNear(shot, QColor(128, 128, 128), 0))
+        << "grey pixels left with the grey key";
 }
 
 // Without "Prezent.bmp" the window says so once; closing the box and repainting does not bring
