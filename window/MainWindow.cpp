@@ -2,8 +2,8 @@
 
 #include "conversion/ConversionPass.h"
 #include "ui_MainWindow.h"
+#include "window/Application.h"
 #include "window/ClipboardText.h"
-#include "window/ErrorReport.h"
 #include "window/LineEditField.h"
 #include "window/SelectingLineEdit.h"
 #include "window/WindowShape.h"
@@ -202,10 +202,11 @@ void MainWindow::reportPictureError(const QString& error)
         return;
     // One box at a time: while one is open, look again once it is closed, and report what the
     // picture is then, if it is still an error.
-    if (ErrorReport::boxOpen()) {
+    ErrorReport& report = Application::errorReport();
+    if (report.boxOpen()) {
         if (!lookingAfterBox_) {
             lookingAfterBox_ = true;
-            ErrorReport::afterBox([window = QPointer<MainWindow>(this)] {
+            report.afterBox([window = QPointer<MainWindow>(this)] {
                 if (window) {
                     window->lookingAfterBox_ = false;
                     window->update();
@@ -215,7 +216,7 @@ void MainWindow::reportPictureError(const QString& error)
         return;
     }
     reportedPictureError_ = error;
-    ErrorReport::show(error);
+    report.show(error);
 }
 
 // A picture file still being written is read once it has settled.
