@@ -43,10 +43,14 @@ struct Binding
     const char* button;
 };
 constexpr Binding kBindings[] = {
-    {"toLatin", "SpeedButton1"},    {"toCyrillic", "SpeedButton5"},
-    {"swapLayout", "SpeedButton3"}, {"clear", "SpeedButton2"},
-    {"paste", "SpeedButton4"},      {"copySelection", "SpeedButton7"},
-    {"copyAll", "SpeedButton8"},    {"restoreSample", "SpeedButton6"},
+    {"toLatin", "SpeedButton1"},       // Виралон
+    {"toCyrillic", "SpeedButton5"},    // Русский
+    {"swapLayout", "SpeedButton3"},    // Раскладка La/Ru
+    {"clear", "SpeedButton2"},         // Очистить
+    {"paste", "SpeedButton4"},         // Вставить
+    {"copySelection", "SpeedButton7"}, // Запомнить
+    {"copyAll", "SpeedButton8"},       // Запомнить всё
+    {"restoreSample", "SpeedButton6"}, // Восстановить
 };
 
 QString buttonOf(const QString& command)
