@@ -7,7 +7,6 @@
 #include "platform/Platform.h"
 #include "window/Application.h"
 #include "window/MainWindow.h"
-#include "window/ProgramState.h"
 
 #include <QClipboard>
 #include <QEventLoop>
@@ -83,22 +82,15 @@ int runProgram(bool background)
     const LoadedSettings loaded = loadSettings();
     if (!loaded.warning.isEmpty())
         warn(loaded.warning);
-    int status = 0;
-    {
-        TForm1 window;
-        Form1 = &window;
-        DesktopSession session(&window, loaded.settings, background);
-        if (const QString failed = session.listen(); !failed.isEmpty())
-            warn(failed);
-        QObject::connect(&window, &TForm1::SettingsRequested, &session,
-                         &DesktopSession::openSettings);
-        if (!background)
-            window.show();
-        status = Application::exec();
-        Form1 = nullptr;
-    }
-    releaseProgramState();
-    return status;
+    MainWindow window;
+    DesktopSession session(&window, loaded.settings, background);
+    if (const QString failed = session.listen(); !failed.isEmpty())
+        warn(failed);
+    QObject::connect(&window, &MainWindow::SettingsRequested, &session,
+                     &DesktopSession::openSettings);
+    if (!background)
+        window.show();
+    return Application::exec();
 }
 
 } // namespace

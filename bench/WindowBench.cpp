@@ -5,6 +5,7 @@
 //   window_bench bitmap FILE W H  write a W x H 24-bit Windows bitmap of a colour gradient
 #include "window/Application.h"
 #include "window/MainWindow.h"
+#include "window/PictureButton.h"
 #include "window/SelectingLineEdit.h"
 
 #include <QElapsedTimer>
@@ -44,7 +45,7 @@ int firstPaint(bool viralon)
     FirstPaint watcher;
     std::unique_ptr<QWidget> window;
     if (viralon) {
-        window = std::make_unique<TForm1>();
+        window = std::make_unique<MainWindow>();
     } else {
         window = std::make_unique<QWidget>();
         window->setFixedSize(712, 123);
@@ -80,16 +81,18 @@ int conversion(const char* corpus)
         return 1;
     }
     const QString text = QString::fromUtf8(file.read(400'000)).left(100'000);
-    TForm1 form;
-    form.show();
+    MainWindow window;
+    window.show();
+    auto* field = window.findChild<SelectingLineEdit*>(QStringLiteral("Edit1"));
+    auto* toLatin = window.findChild<PictureButton*>(QStringLiteral("SpeedButton1"));
     QString converted;
-    const double pass = bestMilliseconds([&] { form.Edit1->setText(text); },
+    const double pass = bestMilliseconds([&] { field->setText(text); },
                                          [&] {
-                                             form.SpeedButton1Click();
-                                             converted = form.Edit1->text();
+                                             toLatin->click();
+                                             converted = field->text();
                                          });
-    const double setText = bestMilliseconds([&] { form.Edit1->setText(text); },
-                                            [&] { form.Edit1->setText(converted); });
+    const double setText =
+        bestMilliseconds([&] { field->setText(text); }, [&] { field->setText(converted); });
     std::printf("conversion of a %lld-character field: %.2f ms; setText of its result: %.2f ms;"
                 " ratio %.2f (goal <= 3)\n",
                 static_cast<long long>(text.size()), pass, setText, pass / setText);

@@ -1,7 +1,5 @@
 #include "window/Application.h"
 
-#include "window/ErrorReport.h"
-
 #include <exception>
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
@@ -11,9 +9,16 @@ bool Application::notify(QObject* receiver, QEvent* event)
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception& error) {
-        ErrorReport::show(QString::fromUtf8(error.what()));
+        errorReport_.show(QString::fromUtf8(error.what()));
     } catch (...) {
-        ErrorReport::show(QStringLiteral("Unknown error"));
+        errorReport_.show(QStringLiteral("Unknown error"));
     }
     return false;
+}
+
+ErrorReport& Application::errorReport()
+{
+    auto* application = qobject_cast<Application*>(QCoreApplication::instance());
+    Q_ASSERT(application);
+    return application->errorReport_;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "window/ErrorReport.h"
+
 #include <QApplication>
 
 // The application object. An exception that leaves an event handler is caught here, before it
@@ -12,4 +14,11 @@ public:
     Application(int& argc, char** argv);
 
     bool notify(QObject* receiver, QEvent* event) override;
+
+    // The running application's error report: one for the whole program, so that at most one
+    // box is open at a time, whoever reports.
+    static ErrorReport& errorReport();
+
+private:
+    ErrorReport errorReport_;
 };

@@ -6,12 +6,7 @@
 #include <QMessageBox>
 #include <QMetaObject>
 
-#include <functional>
-#include <optional>
 #include <utility>
-#include <vector>
-
-namespace ErrorReport {
 
 namespace {
 
@@ -24,7 +19,7 @@ unsigned codePageOrder(char32_t character)
 
 } // namespace
 
-QString withFullStop(const QString& message)
+QString ErrorReport::withFullStop(const QString& message)
 {
     if (message.isEmpty())
         return message;
@@ -34,62 +29,45 @@ QString withFullStop(const QString& message)
     return message;
 }
 
-namespace {
-
-// At most one box at a time: the one open (or about to open), the message that waits for it
-// to close, and what is to run once no box is open.
-bool gBoxOpen = false;
-std::optional<QString> gWaiting;
-std::vector<std::function<void()>> gAfterBox;
-
-void openBox(const QString& text);
-
-void boxClosed()
+void ErrorReport::show(const QString& message)
 {
-    gBoxOpen = false;
-    if (gWaiting) {
-        const QString next = *std::exchange(gWaiting, std::nullopt);
-        gBoxOpen = true;
-        QMetaObject::invokeMethod(
-            qApp, [next] { openBox(next); }, Qt::QueuedConnection);
+    const QString text = withFullStop(message);
+    if (boxOpen_) {
+        waiting_ = text; // a newer message replaces one that waits: nothing stacks
         return;
     }
-    for (const std::function<void()>& action : std::exchange(gAfterBox, {}))
+    openSoon(text);
+}
+
+void ErrorReport::afterBox(std::function<void()> action)
+{
+    if (boxOpen_)
+        afterBox_.push_back(std::move(action));
+    else
         action();
 }
 
-void openBox(const QString& text)
+void ErrorReport::openSoon(const QString& text)
+{
+    boxOpen_ = true;
+    QMetaObject::invokeMethod(
+        qApp, [this, text] { openBox(text); }, Qt::QueuedConnection);
+}
+
+void ErrorReport::openBox(const QString& text)
 {
     QMessageBox box(QMessageBox::Critical, QApplication::applicationName(), text, QMessageBox::Ok);
     box.exec();
     boxClosed();
 }
 
-} // namespace
-
-void show(const QString& message)
+void ErrorReport::boxClosed()
 {
-    const QString text = withFullStop(message);
-    if (gBoxOpen) {
-        gWaiting = text; // a newer message replaces one that waits: nothing stacks
+    boxOpen_ = false;
+    if (waiting_) {
+        openSoon(*std::exchange(waiting_, std::nullopt));
         return;
     }
-    gBoxOpen = true;
-    QMetaObject::invokeMethod(
-        qApp, [text] { openBox(text); }, Qt::QueuedConnection);
-}
-
-bool boxOpen()
-{
-    return gBoxOpen;
-}
-
-void afterBox(std::function<void()> action)
-{
-    if (gBoxOpen)
-        gAfterBox.push_back(std::move(action));
-    else
+    for (const std::function<void()>& action : std::exchange(afterBox_, {}))
         action();
 }
-
-} // namespace ErrorReport

@@ -1,7 +1,6 @@
 #include "window/LongLineView.h"
 
-#include "window/SelectingLineEdit.h"
-
+#include <QLineEdit>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionFrame>
@@ -31,7 +30,7 @@ QString shownText(QStringView text)
 
 } // namespace
 
-LongLineView::LongLineView(const SelectingLineEdit& edit) : edit_(edit) {}
+LongLineView::LongLineView(const QLineEdit& edit) : edit_(edit) {}
 
 LongLineView::~LongLineView() = default;
 
@@ -41,9 +40,8 @@ void LongLineView::textChanged()
 }
 
 // Where Qt's line edit puts its contents and its line of text, from the same style metrics.
-LongLineView::Frame LongLineView::frame() const
+LongLineView::Frame LongLineView::frame(const QStyleOptionFrame& panel) const
 {
-    const QStyleOptionFrame panel = edit_.panelOption();
     QRect contents = edit_.style()->subElementRect(QStyle::SE_LineEditContents, &panel, &edit_);
     contents = contents.marginsRemoved(edit_.textMargins());
     const int height = edit_.fontMetrics().height();
@@ -124,11 +122,10 @@ QPoint LongLineView::origin(const Frame& frame) const
     return {frame.line.x() + anchorX_ - xOf(anchor_), frame.line.y() - ascentShift};
 }
 
-void LongLineView::paint(QPainter& painter)
+void LongLineView::paint(QPainter& painter, const QStyleOptionFrame& panel)
 {
-    const QStyleOptionFrame panel = edit_.panelOption();
     edit_.style()->drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &painter, &edit_);
-    const Frame where = frame();
+    const Frame where = frame(panel);
     painter.setClipRect(where.contents);
     arrange(where);
     const QPoint at = origin(where);
@@ -151,9 +148,9 @@ void LongLineView::paint(QPainter& painter)
     stretch_->layout.draw(&painter, at, selections, where.contents);
 }
 
-int LongLineView::positionAt(int x)
+int LongLineView::positionAt(int x, const QStyleOptionFrame& panel)
 {
-    const Frame where = frame();
+    const Frame where = frame(panel);
     arrange(where);
     const int inStretch = stretch_->line.xToCursor(x - origin(where).x());
     return stretch_->start + inStretch;
@@ -161,9 +158,9 @@ int LongLineView::positionAt(int x)
 
 // As Qt's line edit selects a word on a double click: from the word's start to its end, the
 // blanks after it left out.
-std::pair<int, int> LongLineView::wordAt(int position)
+std::pair<int, int> LongLineView::wordAt(int position, const QStyleOptionFrame& panel)
 {
-    arrange(frame());
+    arrange(frame(panel));
     const QString& text = stretch_->layout.text();
     const int at = position - stretch_->start;
     const int next = std::min<int>(at + 1, text.size());
@@ -174,9 +171,9 @@ std::pair<int, int> LongLineView::wordAt(int position)
     return {stretch_->start + start, end - start};
 }
 
-QRect LongLineView::caretRect()
+QRect LongLineView::caretRect(const QStyleOptionFrame& panel)
 {
-    const Frame where = frame();
+    const Frame where = frame(panel);
     arrange(where);
     const QPoint at = origin(where);
     return {at.x() + xOf(edit_.cursorPosition()) - 5, at.y(), 10,

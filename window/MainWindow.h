@@ -10,46 +10,32 @@
 #include <chrono>
 #include <memory>
 
-class BevelPanel;
 class WindowShape;
 class LineEditField;
-class PictureButton;
-class QGroupBox;
-class SelectingLineEdit;
+
+namespace viralon {
+class RuleSet;
+}
 
 namespace Ui {
-class TForm1;
+class MainWindow;
 }
 
 // The program's one window: a text field across the top and a black bar of eight picture
 // buttons. Its settings and controls come from the window definition (MainWindow.ui), which
 // also binds each button's click, and the window's own create, paint and click events, to the
-// handlers below.
-class TForm1 : public QWidget
+// slots below. Its controls keep the definition's object names (the window is "TForm1", the
+// field "Edit1", the buttons "SpeedButton1" to "SpeedButton8"): tools find them by those.
+class MainWindow : public QWidget
 {
     Q_OBJECT
 
 public:
-    explicit TForm1(QWidget* parent = nullptr);
-    ~TForm1() override;
+    explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
 
-    SelectingLineEdit* Edit1;
-    BevelPanel* Panel1;
-    QGroupBox* GroupBox1;
-    QGroupBox* GroupBox2;
-    PictureButton* SpeedButton1;
-    PictureButton* SpeedButton5;
-    PictureButton* SpeedButton3;
-    PictureButton* SpeedButton2;
-    PictureButton* SpeedButton4;
-    PictureButton* SpeedButton6;
-    PictureButton* SpeedButton7;
-    PictureButton* SpeedButton8;
-
-    // The window's translucency and colour key: constant opacity AlphaBlendValue of 255, and
-    // every pixel of exactly TransparentColorValue cut out.
-    static constexpr int AlphaBlendValue = 240;
-    viralon::Colour TransparentColorValue = viralon::clBlack;
+    // The colour the window cuts out: every pixel of exactly this colour is a hole.
+    viralon::Colour colourKey() const { return colourKey_; }
 
 signals:
     // The window's own events, as the window definition binds them.
@@ -59,18 +45,20 @@ signals:
     // A right click on the window's surface: the program's settings are wanted.
     void SettingsRequested();
 
-public slots:
-    void SpeedButton1Click();
-    void SpeedButton2Click();
-    void SpeedButton3Click();
-    void SpeedButton4Click();
-    void SpeedButton5Click();
-    void SpeedButton6Click();
-    void FormCreate();
-    void FormPaint();
-    void SpeedButton7Click();
-    void SpeedButton8Click();
-    void FormClick();
+private slots:
+    // The buttons' commands.
+    void toLatin();
+    void toCyrillic();
+    void swapLayout();
+    void clear();
+    void paste();
+    void copySelection();
+    void copyAll();
+    void restoreSample();
+    // The window's own events.
+    void rememberSample();
+    void paintPicture();
+    void switchColourKey();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -81,6 +69,10 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    // Constant opacity of 240 out of 255.
+    static constexpr int kAlphaBlend = 240;
+
+    void runConversion(const viralon::RuleSet& rules, viralon::MarkingColour colour);
     void applyLayeredAttributes();
     void scheduleShapeUpdate();
     void updateShape();
@@ -92,9 +84,11 @@ private:
     void lookAgainAfter(std::chrono::milliseconds wait);
     void watchPicture();
 
-    std::unique_ptr<Ui::TForm1> ui_;
+    std::unique_ptr<Ui::MainWindow> ui_;
     std::unique_ptr<LineEditField> field_;
     std::unique_ptr<WindowShape> shape_;
+    QString sample_; // the field's text when the window was created: restore brings it back
+    viralon::Colour colourKey_ = viralon::clBlack;
     bool surfacePressed_ = false;
     BackgroundPicture picture_{QStringLiteral("Prezent.bmp")};
     QFileSystemWatcher pictureWatcher_;
@@ -105,6 +99,3 @@ private:
     bool shapeUpdatePending_ = false;
     bool rendering_ = false;
 };
-
-// The one window of the program.
-extern TForm1* Form1;

@@ -56,7 +56,7 @@ QStyleOptionFrame SelectingLineEdit::panelOption() const
 
 QRect SelectingLineEdit::caretRect()
 {
-    return isLong() ? view_.caretRect() : cursorRect();
+    return isLong() ? view_.caretRect(panelOption()) : cursorRect();
 }
 
 bool SelectingLineEdit::event(QEvent* event)
@@ -100,7 +100,7 @@ void SelectingLineEdit::paintEvent(QPaintEvent* event)
 {
     if (isLong()) {
         QPainter painter(this);
-        view_.paint(painter);
+        view_.paint(painter, panelOption());
     } else {
         QLineEdit::paintEvent(event);
     }
@@ -159,7 +159,7 @@ void SelectingLineEdit::mousePressEvent(QMouseEvent* event)
         selectAll();
         return;
     }
-    const int position = view_.positionAt(qRound(event->position().x()));
+    const int position = view_.positionAt(qRound(event->position().x()), panelOption());
     if (event->button() == Qt::LeftButton && (event->modifiers() & Qt::ShiftModifier)) {
         const int from = !hasSelectedText()                     ? cursorPosition()
                          : cursorPosition() == selectionStart() ? selectionEnd()
@@ -178,7 +178,7 @@ void SelectingLineEdit::mouseMoveEvent(QMouseEvent* event)
         QLineEdit::mouseMoveEvent(event);
         return;
     }
-    const int position = view_.positionAt(qRound(event->position().x()));
+    const int position = view_.positionAt(qRound(event->position().x()), panelOption());
     setSelection(dragAnchor_, position - dragAnchor_);
 }
 
@@ -194,7 +194,9 @@ void SelectingLineEdit::mouseDoubleClickEvent(QMouseEvent* event)
         QLineEdit::mouseDoubleClickEvent(event);
         return;
     }
-    const auto [start, length] = view_.wordAt(view_.positionAt(qRound(event->position().x())));
+    const QStyleOptionFrame panel = panelOption();
+    const int position = view_.positionAt(qRound(event->position().x()), panel);
+    const auto [start, length] = view_.wordAt(position, panel);
     setSelection(start, length);
     dragAnchor_ = -1;
     sinceDoubleClick_.start();

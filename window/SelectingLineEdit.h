@@ -26,8 +26,6 @@ public:
 
     explicit SelectingLineEdit(QWidget* parent = nullptr);
 
-    QStyleOptionFrame panelOption() const;
-
     // Around the caret, as Qt's line edit has it: the caret is at 5 from the left, as high as
     // this less one. Whether or not it shows at the moment.
     QRect caretRect();
@@ -51,6 +49,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
+    QStyleOptionFrame panelOption() const;
     void paintCaret(QPainter& painter);
     void restartBlink();
     void blink();

@@ -194,7 +194,7 @@ private slots:
     // every paint, and again after the picture loaded in between.
     void paintsThePictureAndReportsAnErrorOnce()
     {
-        TForm1 form;
+        MainWindow form;
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         QTRY_COMPARE(boxes_.size(), 1);
@@ -232,29 +232,29 @@ private slots:
 
     void theWindowClickTogglesTheKey()
     {
-        TForm1 form;
-        QCOMPARE(form.TransparentColorValue, viralon::clBlack);
+        MainWindow form;
+        QCOMPARE(form.colourKey(), viralon::clBlack);
         QCOMPARE(form.windowOpacity(), 240 / 255.0);
-        form.FormClick();
-        QCOMPARE(form.TransparentColorValue, viralon::Colour{0x808080});
-        form.FormClick();
-        QCOMPARE(form.TransparentColorValue, viralon::clBlack);
+        emit form.Click();
+        QCOMPARE(form.colourKey(), viralon::Colour{0x808080});
+        emit form.Click();
+        QCOMPARE(form.colourKey(), viralon::clBlack);
     }
 
     // The right button asks for the settings; only the left one's click switches the key.
     void aRightClickOnTheSurfaceAsksForTheSettings()
     {
-        TForm1 form;
+        MainWindow form;
         form.show();
-        QSignalSpy settings(&form, &TForm1::SettingsRequested);
-        QSignalSpy clicks(&form, &TForm1::Click);
+        QSignalSpy settings(&form, &MainWindow::SettingsRequested);
+        QSignalSpy clicks(&form, &MainWindow::Click);
         const QPoint surface(2, 2);
         QTest::mouseClick(&form, Qt::RightButton, {}, surface);
         QContextMenuEvent menu(QContextMenuEvent::Mouse, surface, form.mapToGlobal(surface));
         QApplication::sendEvent(&form, &menu);
         QCOMPARE(settings.size(), 1);
         QCOMPARE(clicks.size(), 0);
-        QCOMPARE(form.TransparentColorValue, viralon::clBlack);
+        QCOMPARE(form.colourKey(), viralon::clBlack);
     }
 
     void theKeyCutsExactlyItsColour_data()

@@ -7,7 +7,6 @@
 #include "window/ErrorReport.h"
 #include "window/MainWindow.h"
 #include "window/PictureButton.h"
-#include "window/ProgramState.h"
 #include "window/SelectingLineEdit.h"
 
 #include <QApplication>
@@ -28,11 +27,40 @@
 
 #include <memory>
 #include <stdexcept>
+#include <string_view>
+
+using namespace std::string_view_literals;
 
 namespace {
 
 const QColor kBlue(0, 0, 255);
 const QColor kRed(255, 0, 0);
+
+// The button that runs each command, by the object name the window definition gives it.
+struct Binding
+{
+    const char* command;
+    const char* button;
+};
+constexpr Binding kBindings[] = {
+    {"toLatin", "SpeedButton1"},       // Виралон
+    {"toCyrillic", "SpeedButton5"},    // Русский
+    {"swapLayout", "SpeedButton3"},    // Раскладка La/Ru
+    {"clear", "SpeedButton2"},         // Очистить
+    {"paste", "SpeedButton4"},         // Вставить
+    {"copySelection", "SpeedButton7"}, // Запомнить
+    {"copyAll", "SpeedButton8"},       // Запомнить всё
+    {"restoreSample", "SpeedButton6"}, // Восстановить
+};
+
+QString buttonOf(const QString& command)
+{
+    for (const Binding& binding : kBindings) {
+        if (command == QLatin1String(binding.command))
+            return QString::fromLatin1(binding.button);
+    }
+    throw std::invalid_argument("no such command: " + command.toStdString());
+}
 
 QColor fontColour(const QLineEdit* edit)
 {
@@ -55,24 +83,27 @@ class CommandsTest : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<TForm1> form_;
+    std::unique_ptr<MainWindow> form_;
 
-    PictureButton* button(int number) const
+    QLineEdit* field() const { return form_->findChild<QLineEdit*>(QStringLiteral("Edit1")); }
+
+    PictureButton* buttonFor(const QString& command) const
     {
-        return form_->findChild<PictureButton*>(QStringLiteral("SpeedButton%1").arg(number));
+        return form_->findChild<PictureButton*>(buttonOf(command));
     }
 
-    // A paste waits for the next turn of the event loop.
-    void click(int number)
+    // The command as a user runs it, by a click on its button. A paste waits for the next turn
+    // of the event loop.
+    void run(const QString& command)
     {
-        QTest::mouseClick(button(number), Qt::LeftButton);
+        QTest::mouseClick(buttonFor(command), Qt::LeftButton);
         QCoreApplication::processEvents();
     }
 
 private slots:
     void init()
     {
-        form_ = std::make_unique<TForm1>();
+        form_ = std::make_unique<MainWindow>();
         form_->show();
         QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
         form_->activateWindow();
@@ -82,12 +113,12 @@ private slots:
 
     void startsWithTheSampleSelectedInBlue()
     {
-        QLineEdit* edit = form_->Edit1;
+        QLineEdit* edit = field();
+        QCOMPARE(form_->objectName(), QStringLiteral("TForm1"));
         QCOMPARE(edit->text().size(), 202);
         QCOMPARE(edit->selectedText(), edit->text());
         QVERIFY(edit->hasFocus());
         QCOMPARE(fontColour(edit), kBlue);
-        QCOMPARE(SavedText, edit->text());
         QCOMPARE(edit->maxLength(), std::numeric_limits<int>::max());
         QCOMPARE(form_->windowTitle(), QStringLiteral("ВИРАЛОН_v1.1"));
         QCOMPARE(form_->size(), QSize(712, 123));
@@ -157,7 +188,7 @@ private slots:
     // text; "<image>" holds an image only.
     void commands_data()
     {
-        QTest::addColumn<int>("button");
+        QTest::addColumn<QString>("command");
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("selectionStart"); // -1: no selection
         QTest::addColumn<int>("selectionLength");
@@ -168,56 +199,68 @@ private slots:
         QTest::addColumn<QColor>("expectedColour");
 
         QTest::newRow("toLatinWholeTextWhateverTheSelection")
-            << 1 << "Привет, мир!" << 0 << 3 << "<none>"
+            << "toLatin"
+            << "Привет, мир!" << 0 << 3 << "<none>"
             << "Privet, mir!"
             << ""
             << "<none>" << kBlue;
-        QTest::newRow("toCyrillicTurnsRed") << 5 << "Privet, mir!" << -1 << 0 << "<none>"
+        QTest::newRow("toCyrillicTurnsRed") << "toCyrillic"
+                                            << "Privet, mir!" << -1 << 0 << "<none>"
                                             << "Привет, мир!"
                                             << ""
                                             << "<none>" << kRed;
-        QTest::newRow("toCyrillicOnEmptyStillRed") << 5 << "" << -1 << 0 << "<none>"
+        QTest::newRow("toCyrillicOnEmptyStillRed") << "toCyrillic"
+                                                   << "" << -1 << 0 << "<none>"
                                                    << ""
                                                    << ""
                                                    << "<none>" << kRed;
-        QTest::newRow("swapLayoutKeepsColour") << 3 << "Ghbdtn, vbh!" << -1 << 0 << "<none>"
+        QTest::newRow("swapLayoutKeepsColour") << "swapLayout"
+                                               << "Ghbdtn, vbh!" << -1 << 0 << "<none>"
                                                << "ПриветБ мир!"
                                                << ""
                                                << "<none>" << kBlue;
-        QTest::newRow("clear") << 2 << "Привет" << 0 << 6 << "x"
+        QTest::newRow("clear") << "clear"
+                               << "Привет" << 0 << 6 << "x"
                                << ""
                                << ""
                                << "x" << kBlue;
-        QTest::newRow("pasteReplacesEverything") << 4 << "Привет" << 1 << 2 << "мир"
+        QTest::newRow("pasteReplacesEverything") << "paste"
+                                                 << "Привет" << 1 << 2 << "мир"
                                                  << "мир"
                                                  << ""
                                                  << "мир" << kBlue;
-        QTest::newRow("pasteWithNoTextKeepsTextAllSelected") << 4 << "Привет" << -1 << 0 << "<none>"
+        QTest::newRow("pasteWithNoTextKeepsTextAllSelected") << "paste"
+                                                             << "Привет" << -1 << 0 << "<none>"
                                                              << "Привет"
                                                              << "Привет"
                                                              << "<none>" << kBlue;
-        QTest::newRow("pasteWithAnImageKeepsTextAllSelected")
-            << 4 << "Привет" << -1 << 0 << "<image>"
-            << "Привет"
-            << "Привет"
-            << "<none>" << kBlue;
-        QTest::newRow("pasteIntoEmpty") << 4 << "" << -1 << 0 << "мир"
+        QTest::newRow("pasteWithAnImageKeepsTextAllSelected") << "paste"
+                                                              << "Привет" << -1 << 0 << "<image>"
+                                                              << "Привет"
+                                                              << "Привет"
+                                                              << "<none>" << kBlue;
+        QTest::newRow("pasteIntoEmpty") << "paste"
+                                        << "" << -1 << 0 << "мир"
                                         << "мир"
                                         << ""
                                         << "мир" << kBlue;
-        QTest::newRow("copySelectionOnly") << 7 << "Привет, мир!" << 8 << 3 << "x"
+        QTest::newRow("copySelectionOnly") << "copySelection"
+                                           << "Привет, мир!" << 8 << 3 << "x"
                                            << "Привет, мир!"
                                            << "мир"
                                            << "мир" << kBlue;
-        QTest::newRow("copyWithoutSelectionKeepsClipboard") << 7 << "Привет" << -1 << 0 << "x"
+        QTest::newRow("copyWithoutSelectionKeepsClipboard") << "copySelection"
+                                                            << "Привет" << -1 << 0 << "x"
                                                             << "Привет"
                                                             << ""
                                                             << "x" << kBlue;
-        QTest::newRow("copyAllSelectsAndCopies") << 8 << "Привет, мир!" << -1 << 0 << "x"
+        QTest::newRow("copyAllSelectsAndCopies") << "copyAll"
+                                                 << "Привет, мир!" << -1 << 0 << "x"
                                                  << "Привет, мир!"
                                                  << "Привет, мир!"
                                                  << "Привет, мир!" << kBlue;
-        QTest::newRow("copyAllOfEmptyKeepsClipboard") << 8 << "" << -1 << 0 << "x"
+        QTest::newRow("copyAllOfEmptyKeepsClipboard") << "copyAll"
+                                                      << "" << -1 << 0 << "x"
                                                       << ""
                                                       << ""
                                                       << "x" << kBlue;
@@ -225,7 +268,7 @@ private slots:
 
     void commands()
     {
-        QFETCH(int, button);
+        QFETCH(QString, command);
         QFETCH(QString, text);
         QFETCH(int, selectionStart);
         QFETCH(int, selectionLength);
@@ -235,7 +278,7 @@ private slots:
         QFETCH(QString, expectedClipboard);
         QFETCH(QColor, expectedColour);
 
-        QLineEdit* edit = form_->Edit1;
+        QLineEdit* edit = field();
         edit->setText(text);
         edit->deselect();
         if (selectionStart >= 0)
@@ -245,7 +288,7 @@ private slots:
         else
             QGuiApplication::clipboard()->setText(clipboard);
 
-        click(button);
+        run(command);
 
         QCOMPARE(edit->text(), expectedText);
         QCOMPARE(edit->selectedText(), expectedSelection);
@@ -257,38 +300,40 @@ private slots:
 
     void restoreRightAfterStartChangesNothing()
     {
-        const QString sample = form_->Edit1->text();
-        click(6);
-        QCOMPARE(form_->Edit1->text(), sample);
+        const QString sample = field()->text();
+        run(QStringLiteral("restoreSample"));
+        QCOMPARE(field()->text(), sample);
     }
 
     void restoreAfterClearBringsBackTheSample()
     {
-        const QString sample = form_->Edit1->text();
-        click(1);
-        click(2);
-        QVERIFY(form_->Edit1->text().isEmpty());
-        click(6);
-        QCOMPARE(form_->Edit1->text(), sample);
-        QCOMPARE(fontColour(form_->Edit1), kBlue);
+        const QString sample = field()->text();
+        run(QStringLiteral("toLatin"));
+        run(QStringLiteral("clear"));
+        QVERIFY(field()->text().isEmpty());
+        run(QStringLiteral("restoreSample"));
+        QCOMPARE(field()->text(), sample);
+        QCOMPARE(fontColour(field()), kBlue);
     }
 
     void copySelectionRightAfterStartCopiesTheSample()
     {
         clearClipboard();
-        click(7);
-        QCOMPARE(QGuiApplication::clipboard()->text(), form_->Edit1->text());
+        run(QStringLiteral("copySelection"));
+        QCOMPARE(QGuiApplication::clipboard()->text(), field()->text());
     }
 
     void coloursFollowOnlyTheMarkingConversions()
     {
-        const std::pair<int, QColor> steps[] = {{5, kRed},  {3, kRed},  {2, kRed},  {6, kRed},
-                                                {4, kRed},  {1, kBlue}, {3, kBlue}, {8, kBlue},
-                                                {7, kBlue}, {5, kRed}};
+        const std::pair<const char*, QColor> steps[] = {
+            {"toCyrillic", kRed},    {"swapLayout", kRed}, {"clear", kRed},
+            {"restoreSample", kRed}, {"paste", kRed},      {"toLatin", kBlue},
+            {"swapLayout", kBlue},   {"copyAll", kBlue},   {"copySelection", kBlue},
+            {"toCyrillic", kRed}};
         QGuiApplication::clipboard()->setText(QStringLiteral("текст"));
-        for (const auto& [number, colour] : steps) {
-            click(number);
-            QCOMPARE(fontColour(form_->Edit1), colour);
+        for (const auto& [command, colour] : steps) {
+            run(QString::fromLatin1(command));
+            QCOMPARE(fontColour(field()), colour);
         }
     }
 
@@ -297,17 +342,17 @@ private slots:
     {
         QString text(100'000, QChar(u'щ'));
         text += QStringLiteral("КОНЕЦ");
-        form_->Edit1->setText(text);
-        click(1);
-        QCOMPARE(form_->Edit1->text().size(), 300'000 + 6);
-        QVERIFY(form_->Edit1->text().endsWith(QStringLiteral("KONETS")));
-        click(5);
-        QCOMPARE(form_->Edit1->text(), QString(100'000, QChar(u'щ')) + QStringLiteral("КОНЕЦ"));
+        field()->setText(text);
+        run(QStringLiteral("toLatin"));
+        QCOMPARE(field()->text().size(), 300'000 + 6);
+        QVERIFY(field()->text().endsWith(QStringLiteral("KONETS")));
+        run(QStringLiteral("toCyrillic"));
+        QCOMPARE(field()->text(), QString(100'000, QChar(u'щ')) + QStringLiteral("КОНЕЦ"));
     }
 
     void tabAndActivationSelectTheWholeText()
     {
-        QLineEdit* edit = form_->Edit1;
+        QLineEdit* edit = field();
         edit->deselect();
         edit->clearFocus();
         edit->setFocus(Qt::TabFocusReason);
@@ -323,8 +368,29 @@ private slots:
         QCOMPARE(edit->selectedText(), QString());
     }
 
-    // Every connection of the window definition is live: its sender has the signal, TForm1 has
-    // the slot, and the one is connected to the other. The command tests show what each slot does.
+    void eachButtonRunsItsCommand_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("command");
+        for (const Binding& binding : kBindings)
+            QTest::newRow(binding.command) << binding.button << binding.command;
+    }
+
+    // Disconnecting succeeds only where the connection exists (the form goes after this test).
+    void eachButtonRunsItsCommand()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, command);
+        auto* from = form_->findChild<PictureButton*>(button);
+        QVERIFY(from);
+        const QByteArray slotCode = "1" + command.toLatin1() + "()";
+        QVERIFY(QObject::disconnect(from, SIGNAL(clicked()), form_.get(), slotCode.constData()));
+        QVERIFY(!QObject::disconnect(from, SIGNAL(clicked()), form_.get(), nullptr));
+    }
+
+    // Every connection of the window definition is live: its sender has the signal, the window
+    // has the slot, and the one is connected to the other. The command tests show what each slot
+    // does.
     void everyBindingOfTheDefinitionIsConnected()
     {
         QFile file(QStringLiteral(VIRALON_MAIN_WINDOW_UI));
@@ -364,7 +430,7 @@ private slots:
 
     void theWindowsOwnClickNeedsAPressAndAReleaseOnItsSurface()
     {
-        QSignalSpy clicks(form_.get(), &TForm1::Click);
+        QSignalSpy clicks(form_.get(), &MainWindow::Click);
         // A double click as the window system delivers it: press, release, then the second
         // press as a double-click event, and its release.
         const QPoint surface(3, 40);
@@ -378,27 +444,32 @@ private slots:
         QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
         QTest::mouseClick(form_.get(), Qt::LeftButton, {}, surface);
         QCOMPARE(clicks.count(), 2);
-        QTest::mouseClick(form_->Edit1, Qt::LeftButton);
-        QTest::mouseClick(form_->Panel1, Qt::LeftButton, {}, QPoint(160, 5));
-        QTest::mouseClick(form_->GroupBox1, Qt::LeftButton, {}, QPoint(5, 5));
-        QTest::mouseClick(button(2), Qt::LeftButton);
+        QTest::mouseClick(field(), Qt::LeftButton);
+        QTest::mouseClick(form_->findChild<QWidget*>(QStringLiteral("Panel1")), Qt::LeftButton, {},
+                          QPoint(160, 5));
+        QTest::mouseClick(form_->findChild<QWidget*>(QStringLiteral("GroupBox1")), Qt::LeftButton,
+                          {}, QPoint(5, 5));
+        QTest::mouseClick(buttonFor(QStringLiteral("clear")), Qt::LeftButton);
         QCOMPARE(clicks.count(), 2);
     }
 
     void buttonPicturesHoldNoKeyColour_data()
     {
-        QTest::addColumn<int>("number");
-        for (int n = 1; n <= 8; ++n)
-            QTest::newRow(qPrintable(QStringLiteral("SpeedButton%1").arg(n))) << n;
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("width");
+        for (const Binding& binding : kBindings)
+            QTest::newRow(binding.command)
+                << binding.button << (binding.command == "toCyrillic"sv ? 129 : 125);
     }
 
     // The colour key would cut exact black or grey out of a button.
     void buttonPicturesHoldNoKeyColour()
     {
-        QFETCH(int, number);
-        const QImage strip(QStringLiteral(":/buttons/SpeedButton%1.png").arg(number));
+        QFETCH(QString, button);
+        QFETCH(int, width);
+        const QImage strip(QStringLiteral(":/buttons/%1.png").arg(button));
         QVERIFY(!strip.isNull());
-        QCOMPARE(strip.size(), QSize(3 * (number == 5 ? 129 : 125), 25));
+        QCOMPARE(strip.size(), QSize(3 * width, 25));
         for (int y = 0; y < strip.height(); ++y) {
             for (int x = 0; x < strip.width(); ++x) {
                 const QRgb pixel = strip.pixel(x, y) & 0xFFFFFF;
@@ -412,7 +483,7 @@ private slots:
     // image where it was.
     void aHeldButtonShowsItsPressedPictureOffsetByOnePixel()
     {
-        PictureButton* clear = button(2);
+        PictureButton* clear = buttonFor(QStringLiteral("clear"));
         const auto lettering = [](const QImage& image, QColor colour) {
             QRect box;
             for (int y = 0; y < image.height(); ++y) {
@@ -504,8 +575,8 @@ private slots:
         QCOMPARE(icon, QMessageBox::Critical);
         QCOMPARE(buttons, QMessageBox::Ok);
         QTRY_VERIFY(!QApplication::activeModalWidget());
-        click(1);
-        QVERIFY(form_->Edit1->text().startsWith(QStringLiteral("S`esh` je")));
+        run(QStringLiteral("toLatin"));
+        QVERIFY(field()->text().startsWith(QStringLiteral("S`esh` je")));
     }
 };
 

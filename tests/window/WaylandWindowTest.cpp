@@ -4,6 +4,7 @@
 // WAYLAND_DEBUG=1 shows the input region the program asks for.
 
 #include "tests/support/Eventually.h"
+#include "tests/support/Pixels.h"
 #include "tests/support/Process.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/window/BitmapFiles.h"
@@ -28,7 +29,12 @@
 
 using viralon::testing::BackgroundProcess;
 using viralon::testing::eventually;
+using viralon::testing::looksLike;
+using viralon::testing::near;
+using viralon::testing::noPixelNear;
+using viralon::testing::pixelsNear;
 using viralon::testing::runProcess;
+using viralon::testing::shown;
 
 namespace {
 
@@ -79,18 +85,6 @@ std::string readAll(const std::filesystem::path& file)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-std::string shown(QColor c)
-{
-    return "(" + std::to_string(c.red()) + ", " + std::to_string(c.green()) + ", " +
-           std::to_string(c.blue()) + ")";
-}
-
-std::string shown(const QRect& r)
-{
-    return std::to_string(r.width()) + " x " + std::to_string(r.height()) + " at " +
-           std::to_string(r.x()) + ", " + std::to_string(r.y());
-}
-
 // `over` drawn at the window's opacity on `under`: the window premultiplies its pixels by the
 // opacity (dropping the fraction), the compositor lays them over what is behind.
 QColor blended(QColor over, QColor under = kBehind)
@@ -100,51 +94,6 @@ QColor blended(QColor over, QColor under = kBehind)
     };
     return QColor(mix(over.red(), under.red()), mix(over.green(), under.green()),
                   mix(over.blue(), under.blue()));
-}
-
-bool near(QColor a, QColor b, int tolerance = 2)
-{
-    return std::abs(a.red() - b.red()) <= tolerance &&
-           std::abs(a.green() - b.green()) <= tolerance &&
-           std::abs(a.blue() - b.blue()) <= tolerance;
-}
-
-::testing::AssertionResult looksLike(QColor actual, QColor expected, int tolerance = 2)
-{
-    if (near(actual, expected, tolerance))
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure()
-           << "shows " << shown(actual) << " where " << shown(expected) << " was expected";
-}
-
-int pixelsNear(const QImage& image, QColor colour, int tolerance = 1)
-{
-    int count = 0;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x)
-            count += near(image.pixelColor(x, y), colour, tolerance);
-    }
-    return count;
-}
-
-// Says how many pixels and where the first few are, with their colours.
-::testing::AssertionResult noPixelNear(const QImage& image, QColor colour, int tolerance = 1)
-{
-    int count = 0;
-    std::string where;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            const QColor pixel = image.pixelColor(x, y);
-            if (!near(pixel, colour, tolerance))
-                continue;
-            if (++count <= 5)
-                where += " " + shown(pixel) + " at " + std::to_string(x) + ", " + std::to_string(y);
-        }
-    }
-    if (count == 0)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure()
-           << count << " pixels like " << shown(colour) << ":" << where;
 }
 
 // The first place where the picture's corner block shows at its own size (the field covers

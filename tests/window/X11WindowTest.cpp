@@ -4,7 +4,9 @@
 
 #include "tests/support/CodePoints.h"
 #include "tests/support/Eventually.h"
+#include "tests/support/Pixels.h"
 #include "tests/support/Process.h"
+#include "tests/support/ScratchFolder.h"
 #include "tests/window/BitmapFiles.h"
 #include "tests/window/XServer.h"
 
@@ -21,6 +23,7 @@
 
 using viralon::testing::BackgroundProcess;
 using viralon::testing::eventually;
+using viralon::testing::noPixelNear;
 using viralon::testing::ProcessOptions;
 using viralon::testing::ProcessResult;
 using viralon::testing::runProcess;
@@ -72,11 +75,9 @@ protected:
     // otherwise, and with the click recorder behind it if asked.
     void startProgram(bool withPicture = true, bool withRecorder = false)
     {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("viralon-x11-" +
-                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_);
+        // Named after this run too: another checkout's tests may run the same test at once.
+        scratch_.emplace("viralon-x11");
+        dir_ = scratch_->path();
         if (withPicture)
             writePicture();
         if (withRecorder) {
@@ -209,6 +210,7 @@ protected:
     }
 
     static XServer* server_;
+    std::optional<ScratchFolder> scratch_; // outlives the programs below, which run in it
     std::filesystem::path dir_;
     std::unique_ptr<BackgroundProcess> recorder_;
     std::unique_ptr<BackgroundProcess> program_;
@@ -449,16 +451,6 @@ protected:
         return recordedClicks(at) > before;
     }
 
-    static int pixelsOf(const QImage& image, QRgb colour)
-    {
-        int count = 0;
-        for (int y = 0; y < image.height(); ++y) {
-            for (int x = 0; x < image.width(); ++x)
-                count += (image.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF);
-        }
-        return count;
-    }
-
     int markers_ = 0;
 };
 
@@ -510,8 +502,9 @@ TEST_F(X11Appearance, theCaretBlinksAndIsNeverCutOut)
             return other != first;
         })) << "the caret does not blink";
         for (const QImage& shot : {first, other}) {
-            EXPECT_EQ(pixelsOf(shot, qRgb(0, 0, 0)), 0) << "black in the field";
-            EXPECT_EQ(pixelsOf(shot, qRgb(0x00, 0xC0, 0x00)), 0) << "the window behind shows";
+            EXPECT_TRUE(noPixelNear(shot, QColor(0, 0, 0), 0)) << "black in the field";
+            EXPECT_TRUE(noPixelNear(shot, QColor(0x00, 0xC0, 0x00), 0))
+                << "the window behind shows";
         }
     }
 }
@@ -526,7 +519,7 @@ TEST_F(X11Appearance, whatTheScreenShows)
         shot = windowArea(screen());
         return shot.pixelColor(3, 3) == kPictureCorner;
     })) << "the picture is not at the window's top-left corner";
-    EXPECT_EQ(pixelsOf(shot, qRgb(0, 0, 0)), 0) << "black pixels left with the black key";
+    EXPECT_TRUE(noPixelNear(shot, QColor(0, 0, 0), 0)) << "black pixels left with the black key";
     EXPECT_EQ(shot.pixelColor(470, 47 + 20), QColor(0x00, 0xC0, 0x00)) << "the window behind";
 
     click(kWindowSurface);
@@ -534,7 +527,8 @@ TEST_F(X11Appearance, whatTheScreenShows)
         shot = windowArea(screen());
         return shot.pixelColor(470, 47 + 20) == QColor(0, 0, 0);
     })) << "with the grey key the bar shows black";
-    EXPECT_EQ(pixelsOf(shot, qRgb(128, 128, 128)), 0) << "grey pixels left with the grey key";
+    EXPECT_TRUE(noPixelNear(shot, QColor(128, 128, 128), 0))
+        << "grey pixels left with the grey key";
 }
 
 // Without "Prezent.bmp" the window says so once; closing the box and repainting does not bring

@@ -1,8 +1,0 @@
-#include "window/ProgramState.h"
-
-QString SavedText;
-
-void releaseProgramState()
-{
-    SavedText = QString();
-}
