@@ -15,19 +15,32 @@ namespace layoutswap {
 
 namespace {
 
-// The comma and the full stop give capitals, the grave accent a capital З, and the capitals
-// on the punctuation keys the unshifted sign: the swap's own, kept as it always was.
+// The comma and the full stop give the capitals Б and Ю, the grave accent a capital З, ё gives
+// э and э the grave accent, and the capitals Х Ъ Ж Б Ю the unshifted sign of their key: the
+// swap's own pairs, kept as they have always been.
+// clang-format off
 constexpr Unlike kUnlike[] = {
-    {U',', U'Б', U'б'}, {U'.', U'Ю', U'ю'}, {U'`', U'З', U'ё'}, {U'ё', U'э', U'`'},
-    {U'Х', U'[', U'{'}, {U'Ъ', U']', U'}'}, {U'Ж', U';', U':'}, {U'э', U'`', U'\''},
-    {U'Б', U',', U'<'}, {U'Ю', U'.', U'>'},
+    // input swap   keyboard
+    {U',',  U'Б',  U'б'},
+    {U'.',  U'Ю',  U'ю'},
+    {U'`',  U'З',  U'ё'},
+    {U'ё',  U'э',  U'`'},
+    {U'Х',  U'[',  U'{'},
+    {U'Ъ',  U']',  U'}'},
+    {U'Ж',  U';',  U':'},
+    {U'э',  U'`',  U'\''},
+    {U'Б',  U',',  U'<'},
+    {U'Ю',  U'.',  U'>'},
 };
 
-// Most shifted signs, the apostrophe, and capital Ё.
+// Most shifted signs, the apostrophe and capital Ё: the swap takes them for what they are.
 constexpr char32_t kLeftAsTheyAre[] = {
-    U'~', U'Ё', U'@', U'#',  U'№', U'$', U'^', U'&', U'{',
-    U'}', U'|', U':', U'\'', U'"', U'<', U'>', U'?',
+    U'~', U'Ё',                          // the key left of 1, with Shift
+    U'@', U'#', U'№', U'$', U'^', U'&',  // the digits with Shift, on either layout
+    U'{', U'}', U'|', U':', U'\'', U'"', // the shifted signs of the letter rows, and '
+    U'<', U'>', U'?',
 };
+// clang-format on
 
 } // namespace
 
