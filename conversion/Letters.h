@@ -1,21 +1,12 @@
 #pragma once
 
+#include "conversion/Script.h"
+
 #include <string>
 #include <string_view>
 
+// The case of whole texts, letter by letter, as conversion/Script.h gives each letter's.
 namespace viralon::letters {
-
-// Capital and small letters of the scripts the schemes write and read: Latin (with the
-// diacritics of Latin-1, Extended-A, the caron letters of Extended-B and Latin Extended
-// Additional), Greek and Cyrillic. Our own table, so that the result does not depend on the
-// C library's locale; any other character has no case and is its own small and capital form.
-char32_t small(char32_t c);
-char32_t capital(char32_t c);
-
-inline bool isCapital(char32_t c)
-{
-    return small(c) != c;
-}
 
 // UTF-8 text with every letter, or only its first character, as a capital.
 std::string capitals(std::string_view text);

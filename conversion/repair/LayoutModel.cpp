@@ -1,6 +1,6 @@
 #include "conversion/repair/LayoutModel.h"
 
-#include "conversion/Letters.h"
+#include "conversion/Script.h"
 
 #include <algorithm>
 #include <cmath>
@@ -35,20 +35,6 @@ std::span<const T> take(std::span<const std::uint8_t>& bytes, std::size_t count)
 std::uint32_t takeCount(std::span<const std::uint8_t>& bytes)
 {
     return take<std::uint32_t>(bytes, 1)[0];
-}
-
-// Small letters of the two alphabets at once; the rest through the full table.
-char32_t smallOf(char32_t c)
-{
-    if (c >= U'A' && c <= U'Z')
-        return c + 0x20;
-    if (c < 0x80)
-        return c;
-    if (c >= U'А' && c <= U'Я')
-        return c + 0x20;
-    if (c >= U'а' && c <= U'я')
-        return c;
-    return letters::small(c);
 }
 
 } // namespace
@@ -137,7 +123,7 @@ double LanguageModel::score(std::u32string_view word) const
         b = c;
     };
     for (const char32_t c : word) {
-        char32_t small = smallOf(c);
+        char32_t small = letters::small(c);
         if (language_ == Language::Russian && small == U'ё')
             small = U'е';
         key = (key ^ static_cast<std::uint32_t>(small)) * 16777619u;

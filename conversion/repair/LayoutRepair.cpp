@@ -1,6 +1,5 @@
 #include "conversion/repair/LayoutRepair.h"
 
-#include "conversion/repair/KeyboardMap.h"
 #include "conversion/repair/LayoutModel.h"
 #include "conversion/repair/LayoutRuns.h"
 #include "conversion/repair/NoWords.h"

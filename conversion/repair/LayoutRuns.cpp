@@ -1,22 +1,12 @@
 #include "conversion/repair/LayoutRuns.h"
 
-#include "conversion/Letters.h"
+#include "conversion/KeyboardMap.h"
+#include "conversion/Script.h"
 #include "conversion/Utf8.h"
-#include "conversion/repair/KeyboardMap.h"
 
 #include <optional>
 
 namespace viralon::repair {
-
-bool isLatin(char32_t c)
-{
-    return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z');
-}
-
-bool isCyrillic(char32_t c)
-{
-    return (c >= U'а' && c <= U'я') || (c >= U'А' && c <= U'Я') || c == U'ё' || c == U'Ё';
-}
 
 std::u32string decode(std::string_view text)
 {
@@ -55,18 +45,18 @@ std::vector<Core> coresOf(std::u32string_view piece)
 {
     std::vector<Core> cores;
     for (std::size_t i = 0; i < piece.size();) {
-        const bool latin = isLatin(piece[i]);
-        if (!latin && !isCyrillic(piece[i])) {
+        const bool latin = isEnglishLetter(piece[i]);
+        if (!latin && !isRussianLetter(piece[i])) {
             ++i;
             continue;
         }
         const auto inside = [latin](char32_t c) {
-            return latin ? isLatin(c) || c == U'-' || carriesARussianLetter(c)
-                         : isCyrillic(c) || c == U'-';
+            return latin ? isEnglishLetter(c) || c == U'-' || carriesARussianLetter(c)
+                         : isRussianLetter(c) || c == U'-';
         };
         std::size_t end = i + 1, lastLetter = i;
         for (; end < piece.size() && inside(piece[end]); ++end) {
-            if (latin ? isLatin(piece[end]) : isCyrillic(piece[end]))
+            if (latin ? isEnglishLetter(piece[end]) : isRussianLetter(piece[end]))
                 lastLetter = end;
         }
         cores.push_back({piece.substr(i, lastLetter + 1 - i), i,
@@ -92,23 +82,23 @@ std::u32string swapped(std::u32string_view text, Language script)
     std::u32string out;
     for (const char32_t c : text) {
         const auto partner = c == U'-'                     ? std::optional<char32_t>(c)
-                             : script == Language::English ? russianOnTheSameKey(c)
-                                                           : latinOnTheSameKey(c);
+                             : script == Language::English ? keyboard::russianOnTheSameKey(c)
+                                                           : keyboard::usOnTheSameKey(c);
         out += partner.value_or(c);
     }
     return out;
 }
 
-// The window's layout button swaps a few keys unlike the keyboard: the comma and the full
-// stop to the capitals Б and Ю, the grave accent to З, small э to the grave accent. A word
-// that came out of it reads as the keyboard would have given it: "оБычный" is "обычный",
-// "ПриветБ" "Привет,", "Злка" "ёлка", "don`t" "don't".
+// The window's layout button swaps a few keys unlike the keyboard (layoutswap::unlikeTheKeyboard):
+// the comma and the full stop to the capitals Б and Ю, the grave accent to З, small э to the grave
+// accent. A word that came out of it reads as the keyboard would have given it: "оБычный" is
+// "обычный", "ПриветБ" "Привет,", "Злка" "ёлка", "don`t" "don't".
 std::u32string asTheKeyboardTypes(std::u32string_view run, Language script)
 {
     std::u32string out(run);
     for (std::size_t i = 0; i < out.size(); ++i) {
         const bool afterSmall = i > 0 && letters::small(out[i - 1]) == out[i - 1] &&
-                                (isLatin(out[i - 1]) || isCyrillic(out[i - 1]));
+                                (isEnglishLetter(out[i - 1]) || isRussianLetter(out[i - 1]));
         if (script == Language::English && out[i] == U'`')
             out[i] = U'\'';
         else if (script == Language::Russian && afterSmall && (out[i] == U'Б' || out[i] == U'Ю'))

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "conversion/KeyboardMap.h"
+#include "conversion/Script.h"
 #include "conversion/repair/LayoutModel.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,8 +12,15 @@
 // The runs of letters of one script in a piece of text, read as a keyboard types them.
 namespace viralon::repair {
 
-bool isLatin(char32_t c);
-bool isCyrillic(char32_t c);
+// Whether a key that types no letter on the US layout types a Russian letter: [ ] ; ' , . `
+// and their shifted { } : " < > ~.
+inline bool carriesARussianLetter(char32_t us)
+{
+    if (isEnglishLetter(us))
+        return false;
+    const std::optional<char32_t> russian = keyboard::russianOnTheSameKey(us);
+    return russian && isRussianLetter(*russian);
+}
 
 // A word's stretch of letters inside a piece, as code points, and where it lies in the piece.
 struct Core

@@ -1,6 +1,6 @@
 #include "conversion/repair/Lookalikes.h"
 
-#include "conversion/Letters.h"
+#include "conversion/Script.h"
 
 #include <algorithm>
 #include <array>
@@ -109,8 +109,8 @@ std::uint8_t punctuationTraits(char32_t c)
            (holds(kQuotes, c) ? kQuote : 0);
 }
 
-constexpr char32_t kCyrillicFirst = 0x0400;
-constexpr char32_t kCyrillicLast = 0x052F;
+constexpr char32_t kCyrillicFirst = script::kCyrillicFirst;
+constexpr char32_t kCyrillicLast = script::kCyrillicSupplementLast;
 
 constexpr auto kLatinForCyrillic = [] {
     std::array<char32_t, kCyrillicLast - kCyrillicFirst + 1> table{};
@@ -119,45 +119,8 @@ constexpr auto kLatinForCyrillic = [] {
     return table;
 }();
 
-bool isCyrillicLetter(char32_t c)
-{
-    // U+0482 is a numeral sign, U+0483-U+0489 combine with the letter before
-    return c >= kCyrillicFirst && c <= kCyrillicLast && (c < 0x0482 || c > 0x0489);
-}
-
-// The block's capitals come first (Ѐ-Џ, А-Я), then the small letters; past them (from U+0460)
-// capitals and small letters alternate, as the case table knows.
-bool isCyrillicCapital(char32_t c)
-{
-    return c < 0x0430 || (c >= 0x0460 && letters::isCapital(c));
-}
-
-bool isCyrillicMark(char32_t c)
-{
-    return c >= 0x0483 && c <= 0x0489;
-}
-
-// Latin-1 letters (without × and ÷), Extended-A and -B, IPA and Latin Extended Additional.
-bool isLatinLetter(char32_t c)
-{
-    return (c >= 0x00C0 && c <= 0x02AF && c != 0x00D7 && c != 0x00F7) ||
-           (c >= 0x1E00 && c <= 0x1EFF);
-}
-
-bool isMark(char32_t c)
-{
-    return (c >= 0x0300 && c <= 0x036F) || c == 0x00AD || isCyrillicMark(c);
-}
-
-bool isLatinAsciiCapital(char32_t c)
-{
-    return c >= U'A' && c <= U'Z';
-}
-
-bool isLatinAscii(char32_t c)
-{
-    return isLatinAsciiCapital(c) || (c >= U'a' && c <= U'z');
-}
+// A soft hyphen, like a combining mark, belongs to the letter it follows.
+constexpr char32_t kSoftHyphen = 0x00AD;
 
 char16_t cyrillicFor(char32_t latin)
 {
@@ -175,17 +138,19 @@ std::uint8_t capitalTrait(bool capital)
 
 Character classifyOne(char32_t codePoint)
 {
-    if (isLatinAscii(codePoint))
+    switch (scriptOf(codePoint)) {
+    case Script::Latin:
         return {.kind = Kind::Latin,
-                .traits = capitalTrait(isLatinAsciiCapital(codePoint)),
+                .traits = capitalTrait(letters::isCapital(codePoint)),
                 .lookalike = cyrillicFor(codePoint)};
-    if (isCyrillicLetter(codePoint))
+    case Script::Cyrillic:
         return {.kind = Kind::Cyrillic,
-                .traits = capitalTrait(isCyrillicCapital(codePoint)),
+                .traits = capitalTrait(letters::isCapital(codePoint)),
                 .lookalike = static_cast<char16_t>(kLatinForCyrillic[codePoint - kCyrillicFirst])};
-    if (isLatinLetter(codePoint))
-        return {.kind = Kind::Latin, .traits = capitalTrait(letters::isCapital(codePoint))};
-    if (isMark(codePoint))
+    case Script::Other:
+        break;
+    }
+    if (isCombiningMark(codePoint) || codePoint == kSoftHyphen)
         return {.kind = Kind::Mark};
     if (const std::uint8_t traits = punctuationTraits(codePoint);
         traits != 0 || codePoint == kColon)
@@ -197,7 +162,7 @@ Character classifyOne(char32_t codePoint)
 
 namespace detail {
 
-// Filled at start-up rather than at compile time: the case table of Letters is no constexpr.
+// Filled at start-up rather than at compile time: the case table is no constexpr.
 const std::array<Character, kTabled> kTable = [] {
     std::array<Character, kTabled> table{};
     for (char32_t c = 0; c < kTabled; ++c)

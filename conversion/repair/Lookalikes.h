@@ -9,8 +9,8 @@ namespace viralon::repair::lookalikes {
 enum class Kind : std::uint8_t
 {
     // the letters first, in the order of the repair's scripts
-    Cyrillic, // a letter of the Cyrillic script
-    Latin,    // a letter of the Latin script (ASCII and the Latin blocks up to Extended Additional)
+    Cyrillic, // a letter of the Cyrillic script (see scriptOf in conversion/Script.h)
+    Latin,    // a letter of the Latin script
     Mark,     // a combining mark or a soft hyphen: part of the letter it follows
     Joiner,   // prose punctuation, which words are written between and run into
     Other,    // digits, symbols, letters of other scripts, bytes that are no UTF-8

@@ -1,61 +1,117 @@
+#include "conversion/rules/LayoutSwap.h"
+
+#include "conversion/KeyboardMap.h"
+#include "conversion/Utf8.h"
 #include "conversion/rules/RuleSets.h"
+
+#include <algorithm>
+#include <iterator>
+#include <string>
+#include <vector>
 
 namespace viralon {
 
+namespace layoutswap {
+
 namespace {
 
+// The comma and the full stop give the capitals Б and Ю, the grave accent a capital З, ё gives
+// э and э the grave accent, and the capitals Х Ъ Ж Б Ю the unshifted sign of their key: the
+// swap's own pairs, kept as they have always been.
 // clang-format off
-constexpr PlainRule kRules[] = {
-    // Latin letters to the Russian letters on the same keys; capital to capital.
-    // Top row.
-    {U'Q', "Й"}, {U'W', "Ц"}, {U'E', "У"}, {U'R', "К"}, {U'T', "Е"},
-    {U'Y', "Н"}, {U'U', "Г"}, {U'I', "Ш"}, {U'O', "Щ"}, {U'P', "З"},
-    {U'q', "й"}, {U'w', "ц"}, {U'e', "у"}, {U'r', "к"}, {U't', "е"},
-    {U'y', "н"}, {U'u', "г"}, {U'i', "ш"}, {U'o', "щ"}, {U'p', "з"},
-    // Middle row.
-    {U'A', "Ф"}, {U'S', "Ы"}, {U'D', "В"}, {U'F', "А"}, {U'G', "П"},
-    {U'H', "Р"}, {U'J', "О"}, {U'K', "Л"}, {U'L', "Д"},
-    {U'a', "ф"}, {U's', "ы"}, {U'd', "в"}, {U'f', "а"}, {U'g', "п"},
-    {U'h', "р"}, {U'j', "о"}, {U'k', "л"}, {U'l', "д"},
-    // Bottom row.
-    {U'Z', "Я"}, {U'X', "Ч"}, {U'C', "С"}, {U'V', "М"}, {U'B', "И"}, {U'N', "Т"}, {U'M', "Ь"},
-    {U'z', "я"}, {U'x', "ч"}, {U'c', "с"}, {U'v', "м"}, {U'b', "и"}, {U'n', "т"}, {U'm', "ь"},
+constexpr Unlike kUnlike[] = {
+    // input swap   keyboard
+    {U',',  U'Б',  U'б'},
+    {U'.',  U'Ю',  U'ю'},
+    {U'`',  U'З',  U'ё'},
+    {U'ё',  U'э',  U'`'},
+    {U'Х',  U'[',  U'{'},
+    {U'Ъ',  U']',  U'}'},
+    {U'Ж',  U';',  U':'},
+    {U'э',  U'`',  U'\''},
+    {U'Б',  U',',  U'<'},
+    {U'Ю',  U'.',  U'>'},
+};
 
-    // Punctuation and small ё.
-    {U'[', "х"},
-    {U']', "ъ"},
-    {U';', "ж"},
-    {U',', "Б"},  // capital
-    {U'.', "Ю"},  // capital
-    {U'/', "."},
-    {U'`', "З"},  // capital З, not ё
-    {U'ё', "э"},
-
-    // Russian letters to the Latin characters of their keys.
-    {U'Й', "Q"}, {U'Ц', "W"}, {U'У', "E"}, {U'К', "R"}, {U'Е', "T"},
-    {U'Н', "Y"}, {U'Г', "U"}, {U'Ш', "I"}, {U'Щ', "O"}, {U'З', "P"},
-    {U'й', "q"}, {U'ц', "w"}, {U'у', "e"}, {U'к', "r"}, {U'е', "t"},
-    {U'н', "y"}, {U'г', "u"}, {U'ш', "i"}, {U'щ', "o"}, {U'з', "p"},
-    {U'Х', "["}, {U'Ъ', "]"},
-    {U'х', "["}, {U'ъ', "]"},
-    {U'Ф', "A"}, {U'Ы', "S"}, {U'В', "D"}, {U'А', "F"}, {U'П', "G"},
-    {U'Р', "H"}, {U'О', "J"}, {U'Л', "K"}, {U'Д', "L"},
-    {U'ф', "a"}, {U'ы', "s"}, {U'в', "d"}, {U'а', "f"}, {U'п', "g"},
-    {U'р', "h"}, {U'о', "j"}, {U'л', "k"}, {U'д', "l"},
-    {U'Ж', ";"}, {U'Э', "\""},
-    {U'ж', ";"}, {U'э', "`"},
-    {U'Я', "Z"}, {U'Ч', "X"}, {U'С', "C"}, {U'М', "V"}, {U'И', "B"}, {U'Т', "N"}, {U'Ь', "M"},
-    {U'я', "z"}, {U'ч', "x"}, {U'с', "c"}, {U'м', "v"}, {U'и', "b"}, {U'т', "n"}, {U'ь', "m"},
-    {U'Б', ","}, {U'Ю', "."},
-    {U'б', ","}, {U'ю', "."},
+// Most shifted signs, the apostrophe and capital Ё: the swap takes them for what they are.
+constexpr char32_t kLeftAsTheyAre[] = {
+    U'~', U'Ё',                          // the key left of 1, with Shift
+    U'@', U'#', U'№', U'$', U'^', U'&',  // the digits with Shift, on either layout
+    U'{', U'}', U'|', U':', U'\'', U'"', // the shifted signs of the letter rows, and '
+    U'<', U'>', U'?',
 };
 // clang-format on
 
 } // namespace
 
+std::span<const Unlike> unlikeTheKeyboard()
+{
+    return kUnlike;
+}
+
+std::span<const char32_t> leftAsTheyAre()
+{
+    return kLeftAsTheyAre;
+}
+
+} // namespace layoutswap
+
+namespace {
+
+struct Swap
+{
+    char32_t input;
+    char32_t output;
+};
+
+// The keyboard read as the swap reads it. A key that types the same on both layouts (the
+// digits, - and =) gives nothing to swap.
+std::vector<Swap> keyboardSwaps()
+{
+    std::vector<Swap> swaps;
+    for (const keyboard::KeyCharacters& key : keyboard::keys()) {
+        if (key.us != key.russian)
+            swaps.push_back({key.us, key.russian});
+    }
+    for (const keyboard::KeyCharacters& key : keyboard::keys()) {
+        if (key.us != key.russian && !keyboard::keyOf(key.russian, keyboard::Layout::Us))
+            swaps.push_back({key.russian, key.us});
+    }
+    return swaps;
+}
+
+std::vector<Swap> layoutSwaps()
+{
+    std::vector<Swap> swaps = keyboardSwaps();
+    std::erase_if(swaps, [](const Swap& swap) {
+        const auto left = layoutswap::leftAsTheyAre();
+        return std::find(left.begin(), left.end(), swap.input) != left.end();
+    });
+    for (Swap& swap : swaps) {
+        for (const layoutswap::Unlike& unlike : layoutswap::unlikeTheKeyboard()) {
+            if (unlike.input == swap.input)
+                swap.output = unlike.swap;
+        }
+    }
+    return swaps;
+}
+
+} // namespace
+
 const RuleSet& LayoutSwap()
 {
-    static const RuleSet rules(kRules);
+    static const RuleSet rules = [] {
+        std::vector<std::string> outputs;
+        const std::vector<Swap> swaps = layoutSwaps();
+        outputs.reserve(swaps.size());
+        std::vector<PlainRule> plain;
+        for (const Swap& swap : swaps) {
+            utf8::append(outputs.emplace_back(), swap.output);
+            plain.push_back({swap.input, outputs.back()});
+        }
+        // The rule set copies what it is given.
+        return RuleSet(plain);
+    }();
     return rules;
 }
 

@@ -92,21 +92,6 @@ std::int32_t lookahead(Context context, std::size_t keyLength)
 
 } // namespace
 
-bool isWordCharacter(char32_t c)
-{
-    const bool asciiLetter = (c | 0x20) >= 'a' && (c | 0x20) <= 'z';
-    const bool latin1Letter = c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7;
-    const bool greekOrCyrillic = c >= 0x370 && c <= 0x52F;
-    return asciiLetter || latin1Letter || greekOrCyrillic;
-}
-
-LetterCase letterCase(char32_t c)
-{
-    if (!isWordCharacter(c))
-        return LetterCase::None;
-    return letters::isCapital(c) ? LetterCase::Capital : LetterCase::Small;
-}
-
 RuleSet::RuleSet(std::span<const PlainRule> plainRules,
                  std::span<const CombinationRule> combinationRules)
     : RuleSet(RuleTables{plainRules, combinationRules, {}, CasePolicy::AsWritten})

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "conversion/Script.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -67,14 +69,7 @@ enum class CasePolicy : std::uint8_t
     FollowWord,
 };
 
-// How a neighbour counts for the capitals of FollowWord: a capital, a small letter, or no
-// letter (see isWordCharacter).
-enum class LetterCase : std::uint8_t
-{
-    None,
-    Small,
-    Capital,
-};
+// A neighbour counts for the capitals of FollowWord by its letterCase (conversion/Script.h).
 
 // Whether the replacement of a capital is written in capitals, between neighbours of these cases.
 inline bool capitalInCapitals(LetterCase before, LetterCase after)
@@ -88,13 +83,6 @@ inline bool caselessInCapitals(LetterCase before, LetterCase after)
     return (before == LetterCase::Capital || after == LetterCase::Capital) &&
            before != LetterCase::Small && after != LetterCase::Small;
 }
-
-// Whether a character belongs to a word: Latin, Greek and Cyrillic letters. Everything else
-// (spaces, punctuation, digits, line ends) and the ends of the text end a word.
-bool isWordCharacter(char32_t c);
-
-// The case of a character as a neighbour.
-LetterCase letterCase(char32_t c);
 
 // All the rules of one conversion, as tables.
 struct RuleTables

@@ -2,7 +2,7 @@
 //   build-layout-model OUTPUT RUSSIAN-WORDS RUSSIAN-TEXT ENGLISH-WORDS ENGLISH-TEXT
 // The file: "VLM1", then per language (Russian, English) the sections LanguageModel::read
 // takes, each padded to four bytes.
-#include "conversion/Letters.h"
+#include "conversion/Script.h"
 #include "conversion/Utf8.h"
 #include "conversion/repair/LayoutModel.h"
 
@@ -35,10 +35,9 @@ bool isOneLetterWord(Language language, char32_t small)
     return words.find(small) != std::u32string_view::npos;
 }
 
-bool isLetterOf(Language language, char32_t small)
+bool isLetterOf(Language language, char32_t c)
 {
-    return language == Language::Russian ? (small >= U'а' && small <= U'я') || small == U'ё'
-                                         : (small >= U'a' && small <= U'z');
+    return language == Language::Russian ? isRussianLetter(c) : isEnglishLetter(c);
 }
 
 // The words of `text` in the language's letters, small, "ё" as "е".
