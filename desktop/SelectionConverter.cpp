@@ -62,13 +62,15 @@ SelectionConverter::SelectionConverter(std::unique_ptr<DesktopInput> input, QObj
 
 SelectionConverter::~SelectionConverter()
 {
-    if (running_)
-        finish(false, QStringLiteral("Viralon is closing"));
+    if (steps_) {
+        steps_ = {};
+        finish({false, QStringLiteral("Viralon is closing")});
+    }
 }
 
 void SelectionConverter::run(SelectionAction action, const std::string& scheme, Finished finished)
 {
-    if (running_) {
+    if (steps_) {
         finished({false, QStringLiteral("another conversion is still running")});
         return;
     }
@@ -77,235 +79,174 @@ void SelectionConverter::run(SelectionAction action, const std::string& scheme, 
         finished({false, QStringLiteral("no window has the keyboard focus")});
         return;
     }
-    running_ = true;
-    action_ = action;
-    scheme_ = scheme;
     finished_ = std::move(finished);
-    target_ = *target;
-    snapshotTaken_ = false;
-    selectedByUs_ = false;
-    waitFor(&SelectionConverter::keysUp, kKeysUpPatience, &SelectionConverter::afterKeysUp,
-            &SelectionConverter::releaseKeysAndGoOn);
+    steps_ = act(action, scheme, *target);
+    goOn();
 }
 
-void SelectionConverter::waitFor(Check ready, std::chrono::milliseconds patience, Step next,
-                                 Step late)
+Resumable<ActionOutcome> SelectionConverter::act(SelectionAction action, std::string scheme,
+                                                 FocusedApplication target)
 {
-    ready_ = ready;
+    // The Shift or Ctrl of the shortcut, still held, would turn the keys we send into others.
+    if (!co_await waitUntil([this] { return !input_->keysHeld(); }, kKeysUpPatience))
+        input_->releaseHeldKeys();
+    if (target.isTerminal)
+        co_return convertTerminalSelection(action, scheme, target);
+
+    snapshot_ = ClipboardSnapshot::take();
+    changedSinceSnapshot_ = false;
+    bool selectedByUs = false; // the word before the caret, for want of a selection
+    if (!co_await copied()) {
+        // Nothing was selected: take the word before the caret, as Ctrl+Shift+Left selects it.
+        if (focusMoved(target))
+            co_return {false, QStringLiteral("the focus moved away; nothing was changed")};
+        input_->selectWordBefore();
+        selectedByUs = true;
+        if (!co_await copied())
+            co_return {false, QStringLiteral("nothing to convert: no text is selected and there "
+                                             "is no word before the cursor")};
+    }
+
+    const QString selection = QGuiApplication::clipboard()->text(QClipboard::Clipboard);
+    if (selection.isEmpty())
+        co_return {false, QStringLiteral("nothing to convert: the selection holds no text")};
+    const QString result = convertText(action, selection, scheme);
+    if (result == selection) {
+        // A word we selected ourselves is let go, or the next key typed would replace it.
+        if (selectedByUs && !focusMoved(target))
+            input_->moveRight();
+        co_return {true, QStringLiteral("nothing in the selection needed converting")};
+    }
+
+    if (focusMoved(target))
+        co_return {false, QStringLiteral("the focus moved away; nothing was pasted")};
+    offerForPaste(result, target);
+    // Some toolkits' paste inserts beside the selection (Tk's on X11): delete it first.
+    input_->deleteSelection();
+    input_->paste();
+    // The program has fetched the text and asked for nothing more for a moment: a program that
+    // does not like the first format it asked for asks again for another.
+    const bool fetched = co_await waitUntil(
+        [this] { return fetched_ && sinceFetch_.elapsed() >= kFetchQuiet.count(); },
+        kFetchPatience);
+    input_->stopWatching();
+    if (!fetched) {
+        // The program took the keys but not the text: the converted text stays on the
+        // clipboard, for the user to paste, rather than be lost.
+        snapshot_.reset();
+        co_return {false, QStringLiteral("the window did not take the converted text; it is on "
+                                         "the clipboard")};
+    }
+
+    if (focusMoved(target))
+        co_return {true, kNotSelected};
+    // The paste is in once the program has its text; it handles the keys that follow after it.
+    input_->flushClipboard();
+    const std::size_t length = caretSteps(result);
+    if (length <= kFewSteps) {
+        input_->selectBack(length);
+        co_return {true, {}};
+    }
+    // Select from the end of the result to the start of the text, and see what precedes it.
+    input_->selectToStart();
+    if (co_await copied()) {
+        if (focusMoved(target))
+            co_return {true, kNotSelected};
+        const QString selected = QGuiApplication::clipboard()->text(QClipboard::Clipboard);
+        if (selected.endsWith(result)) {
+            const std::size_t before = caretSteps(selected.first(selected.size() - result.size()));
+            if (before <= kFewSteps) {
+                input_->selectForward(before);
+                co_return {true, {}};
+            }
+        }
+    }
+    // The result is in place, but selecting it would take too long: the caret goes after it.
+    if (focusMoved(target))
+        co_return {true, kNotSelected};
+    input_->moveRight();
+    co_return {true, QStringLiteral("converted; the result is too long to select")};
+}
+
+ActionOutcome SelectionConverter::convertTerminalSelection(SelectionAction action,
+                                                           const std::string& scheme,
+                                                           const FocusedApplication& target)
+{
+    const QString name = target.windowClass.section(QLatin1Char(' '), 0, 0);
+    const QString selected = input_->ownsPrimarySelection(target)
+                                 ? QGuiApplication::clipboard()->text(QClipboard::Selection)
+                                 : QString();
+    if (selected.isEmpty())
+        return {false, QStringLiteral("nothing to convert: no text is selected in the terminal")};
+    QGuiApplication::clipboard()->setText(convertText(action, selected, scheme),
+                                          QClipboard::Clipboard);
+    return {true,
+            QStringLiteral("%1 is a terminal: the converted text is on the clipboard").arg(name)};
+}
+
+void SelectionConverter::offerForPaste(const QString& result, const FocusedApplication& target)
+{
+    fetched_ = false;
+    QGuiApplication::clipboard()->setMimeData(transientText(result), QClipboard::Clipboard);
+    input_->watchFetches(target, [this] {
+        fetched_ = true;
+        sinceFetch_.start();
+    });
+}
+
+bool SelectionConverter::focusMoved(const FocusedApplication& target) const
+{
+    const std::optional<FocusedApplication> now = input_->focused();
+    return !now || !now->sameWindow(target);
+}
+
+SelectionConverter::Wait SelectionConverter::waitUntil(std::function<bool()> ready,
+                                                       std::chrono::milliseconds patience)
+{
+    ready_ = std::move(ready);
     patience_ = patience;
-    next_ = next;
-    late_ = late;
     waited_.start();
     pollTimer_.start();
+    return Wait{wasReady_};
+}
+
+SelectionConverter::Wait SelectionConverter::copied()
+{
+    clipboardChanged_ = false;
+    input_->copy();
+    return waitUntil([this] { return clipboardChanged_; }, kCopyPatience);
 }
 
 void SelectionConverter::poll()
 {
-    if (!running_) {
+    if (!steps_) {
         pollTimer_.stop();
         return;
     }
-    const bool ready = (this->*ready_)();
+    const bool ready = ready_();
     if (!ready && waited_.elapsed() < patience_.count())
         return;
     pollTimer_.stop();
-    (this->*(ready ? next_ : late_))();
+    wasReady_ = ready;
+    goOn();
 }
 
-bool SelectionConverter::keysUp() const
+void SelectionConverter::goOn()
 {
-    return !input_->keysHeld();
+    if (const std::optional<ActionOutcome> outcome = steps_.resume())
+        finish(*outcome);
 }
 
-bool SelectionConverter::fetchesSettled() const
-{
-    return fetched_ && sinceFetch_.elapsed() >= kFetchQuiet.count();
-}
-
-bool SelectionConverter::focusMoved() const
-{
-    const std::optional<FocusedApplication> now = input_->focused();
-    return !now || !now->sameWindow(target_);
-}
-
-// The Shift or Ctrl of the shortcut, still held, would turn the keys we send into others.
-void SelectionConverter::releaseKeysAndGoOn()
-{
-    input_->releaseHeldKeys();
-    afterKeysUp();
-}
-
-void SelectionConverter::afterKeysUp()
-{
-    if (target_.isTerminal) {
-        convertTerminalSelection();
-        return;
-    }
-    snapshot_ = ClipboardSnapshot::take();
-    snapshotTaken_ = true;
-    changedSinceSnapshot_ = false;
-    copySelection();
-}
-
-void SelectionConverter::copySelection()
-{
-    clipboardChanged_ = false;
-    input_->copy();
-    waitFor(&SelectionConverter::clipboardChanged, kCopyPatience,
-            &SelectionConverter::convertCopied, &SelectionConverter::copyWordBefore);
-}
-
-// Nothing was selected: take the word before the caret, as Ctrl+Shift+Left selects it.
-void SelectionConverter::copyWordBefore()
-{
-    if (focusMoved()) {
-        finish(false, QStringLiteral("the focus moved away; nothing was changed"));
-        return;
-    }
-    clipboardChanged_ = false;
-    input_->selectWordBefore();
-    selectedByUs_ = true;
-    input_->copy();
-    waitFor(&SelectionConverter::clipboardChanged, kCopyPatience,
-            &SelectionConverter::convertCopied, &SelectionConverter::nothingToConvert);
-}
-
-void SelectionConverter::nothingToConvert()
-{
-    finish(false, QStringLiteral("nothing to convert: no text is selected and there is no word "
-                                 "before the cursor"));
-}
-
-void SelectionConverter::convertCopied()
-{
-    const QString copied = QGuiApplication::clipboard()->text(QClipboard::Clipboard);
-    if (copied.isEmpty()) {
-        finish(false, QStringLiteral("nothing to convert: the selection holds no text"));
-        return;
-    }
-    result_ = convertText(action_, copied, scheme_);
-    if (result_ == copied) {
-        // A word we selected ourselves is let go, or the next key typed would replace it.
-        if (selectedByUs_ && !focusMoved())
-            input_->moveRight();
-        finish(true, QStringLiteral("nothing in the selection needed converting"));
-        return;
-    }
-    pasteResult();
-}
-
-void SelectionConverter::pasteResult()
-{
-    if (focusMoved()) {
-        finish(false, QStringLiteral("the focus moved away; nothing was pasted"));
-        return;
-    }
-    fetched_ = false;
-    QGuiApplication::clipboard()->setMimeData(transientText(result_), QClipboard::Clipboard);
-    input_->watchFetches(target_, [this] {
-        fetched_ = true;
-        sinceFetch_.start();
-    });
-    // Some toolkits' paste inserts beside the selection (Tk's on X11): delete it first.
-    input_->deleteSelection();
-    input_->paste();
-    waitFor(&SelectionConverter::fetchesSettled, kFetchPatience, &SelectionConverter::selectResult,
-            &SelectionConverter::notFetched);
-}
-
-void SelectionConverter::selectResult()
-{
-    input_->stopWatching();
-    if (focusMoved()) {
-        finish(true, kNotSelected);
-        return;
-    }
-    // The paste is in once the program has its text; it handles the keys that follow after it.
-    input_->flushClipboard();
-    const std::size_t steps = caretSteps(result_);
-    if (steps <= kFewSteps) {
-        input_->selectBack(steps);
-        finish(true, {});
-        return;
-    }
-    // Select from the end of the result to the start of the text, and see what precedes it.
-    clipboardChanged_ = false;
-    input_->selectToStart();
-    input_->copy();
-    waitFor(&SelectionConverter::clipboardChanged, kCopyPatience,
-            &SelectionConverter::narrowToResult, &SelectionConverter::leaveUnselected);
-}
-
-void SelectionConverter::narrowToResult()
-{
-    if (focusMoved()) {
-        finish(true, kNotSelected);
-        return;
-    }
-    const QString selected = QGuiApplication::clipboard()->text(QClipboard::Clipboard);
-    if (!selected.endsWith(result_)) {
-        leaveUnselected();
-        return;
-    }
-    const std::size_t before = caretSteps(selected.first(selected.size() - result_.size()));
-    if (before > kFewSteps) {
-        leaveUnselected();
-        return;
-    }
-    input_->selectForward(before);
-    finish(true, {});
-}
-
-// The result is in place, but selecting it would take too long: the caret goes after it.
-void SelectionConverter::leaveUnselected()
-{
-    if (focusMoved()) {
-        finish(true, kNotSelected);
-        return;
-    }
-    input_->moveRight();
-    finish(true, QStringLiteral("converted; the result is too long to select"));
-}
-
-// The program took the keys but not the text: the converted text stays on the clipboard, for
-// the user to paste, rather than be lost.
-void SelectionConverter::notFetched()
-{
-    input_->stopWatching();
-    finish(false,
-           QStringLiteral("the window did not take the converted text; it is on the clipboard"),
-           false);
-}
-
-void SelectionConverter::convertTerminalSelection()
-{
-    const QString name = target_.windowClass.section(QLatin1Char(' '), 0, 0);
-    const QString selected = input_->ownsPrimarySelection(target_)
-                                 ? QGuiApplication::clipboard()->text(QClipboard::Selection)
-                                 : QString();
-    if (selected.isEmpty()) {
-        finish(false, QStringLiteral("nothing to convert: no text is selected in the terminal"),
-               false);
-        return;
-    }
-    QGuiApplication::clipboard()->setText(convertText(action_, selected, scheme_),
-                                          QClipboard::Clipboard);
-    finish(true,
-           QStringLiteral("%1 is a terminal: the converted text is on the clipboard").arg(name),
-           false);
-}
-
-void SelectionConverter::finish(bool done, const QString& message, bool restoreClipboard)
+void SelectionConverter::finish(const ActionOutcome& outcome)
 {
     pollTimer_.stop();
     input_->stopWatching();
     // A clipboard nobody touched stays with its owner.
-    if (restoreClipboard && snapshotTaken_ && changedSinceSnapshot_)
-        snapshot_.restore();
-    snapshotTaken_ = false;
-    running_ = false;
+    if (snapshot_ && changedSinceSnapshot_)
+        snapshot_->restore();
+    snapshot_.reset();
     Finished finished = std::move(finished_);
     finished_ = nullptr;
     if (finished)
-        finished({done, message});
+        finished(outcome);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "desktop/ClipboardSnapshot.h"
+#include "desktop/Resumable.h"
 #include "desktop/SelectionAction.h"
 #include "platform/DesktopInput.h"
 
@@ -9,8 +10,10 @@
 #include <QTimer>
 
 #include <chrono>
+#include <coroutine>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 // How an action on another program's selection ended: done, or why not, in one line.
@@ -44,57 +47,50 @@ public:
     // Starts the action; `finished` is called once when it has ended: at once where it cannot
     // start, else from the event loop.
     void run(SelectionAction action, const std::string& scheme, Finished finished);
-    bool busy() const { return running_; }
+    bool busy() const { return static_cast<bool>(steps_); }
 
 private:
-    using Step = void (SelectionConverter::*)();
-    using Check = bool (SelectionConverter::*)() const;
+    // What `co_await waitUntil(...)` gives: whether the condition came true within its patience.
+    struct Wait
+    {
+        const bool& wasReady;
+        bool await_ready() const noexcept { return false; }
+        // poll() resumes the steps when the wait is over.
+        void await_suspend(std::coroutine_handle<>) const noexcept {}
+        bool await_resume() const noexcept { return wasReady; }
+    };
 
-    // Runs `next` once `ready` holds, or `late` once `patience` has passed.
-    void waitFor(Check ready, std::chrono::milliseconds patience, Step next, Step late);
+    // The action, from the shortcut's keys going up to the result selected in place.
+    Resumable<ActionOutcome> act(SelectionAction action, std::string scheme,
+                                 FocusedApplication target);
+    ActionOutcome convertTerminalSelection(SelectionAction action, const std::string& scheme,
+                                           const FocusedApplication& target);
+    void offerForPaste(const QString& result, const FocusedApplication& target);
+    bool focusMoved(const FocusedApplication& target) const;
+
+    // Checks `ready` every few milliseconds from the event loop, until it holds or `patience`
+    // has passed.
+    Wait waitUntil(std::function<bool()> ready, std::chrono::milliseconds patience);
+    // Ctrl+C, and a wait for the clipboard to change.
+    Wait copied();
     void poll();
-
-    void afterKeysUp();
-    void releaseKeysAndGoOn();
-    void copySelection();
-    void copyWordBefore();
-    void convertCopied();
-    void pasteResult();
-    void selectResult();
-    void narrowToResult();
-    void leaveUnselected();
-    void notFetched();
-    void nothingToConvert();
-    void convertTerminalSelection();
-
-    bool keysUp() const;
-    bool clipboardChanged() const { return clipboardChanged_; }
-    // The program has fetched the text and asked for nothing more for a moment: a program
-    // that does not like the first format it asked for asks again for another.
-    bool fetchesSettled() const;
-    bool focusMoved() const;
-
-    void finish(bool done, const QString& message, bool restoreClipboard = true);
+    void goOn();
+    void finish(const ActionOutcome& outcome);
 
     std::unique_ptr<DesktopInput> input_;
-    bool running_ = false;
-    SelectionAction action_ = SelectionAction::FixLayout;
-    std::string scheme_;
+    Resumable<ActionOutcome> steps_;
     Finished finished_;
-    FocusedApplication target_;
-    ClipboardSnapshot snapshot_;
-    bool snapshotTaken_ = false;
-    bool changedSinceSnapshot_ = false;
-    bool selectedByUs_ = false; // the word before the caret, for want of a selection
-    QString result_;
+    std::optional<ClipboardSnapshot> snapshot_; // given back when the action ends
+
+    // Set from the event loop while the steps wait.
     bool clipboardChanged_ = false;
+    bool changedSinceSnapshot_ = false;
     bool fetched_ = false;
     QElapsedTimer sinceFetch_;
 
     QTimer pollTimer_;
     QElapsedTimer waited_;
-    Check ready_ = nullptr;
+    std::function<bool()> ready_;
     std::chrono::milliseconds patience_{0};
-    Step next_ = nullptr;
-    Step late_ = nullptr;
+    bool wasReady_ = false;
 };

@@ -1,33 +1,13 @@
 #include "bench/accuracy/Text.h"
 
+#include "conversion/Script.h"
 #include "conversion/Utf8.h"
 
-#include <array>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 
 namespace accuracy {
-
-namespace {
-
-struct LetterRange
-{
-    char32_t first;
-    char32_t last;
-    Script script;
-};
-
-// Latin with the diacritics of Latin-1, Extended-A and -B and Extended Additional, so that
-// "café" is one word (which no layout types) rather than "caf" and a stray letter.
-constexpr std::array kLetterRanges{
-    LetterRange{U'A', U'Z', Script::Latin},        LetterRange{U'a', U'z', Script::Latin},
-    LetterRange{0x00C0, 0x00D6, Script::Latin},    LetterRange{0x00D8, 0x00F6, Script::Latin},
-    LetterRange{0x00F8, 0x024F, Script::Latin},    LetterRange{0x1E00, 0x1EFF, Script::Latin},
-    LetterRange{0x0400, 0x0481, Script::Cyrillic}, LetterRange{0x048A, 0x052F, Script::Cyrillic},
-};
-
-} // namespace
 
 Text decode(std::string_view utf8)
 {
@@ -65,11 +45,16 @@ std::string readFile(const std::string& path)
     return contents.str();
 }
 
+// The program's own classification, so that the benchmark counts the words the repair sees.
 Script scriptOf(char32_t c)
 {
-    for (const auto& range : kLetterRanges) {
-        if (c >= range.first && c <= range.last)
-            return range.script;
+    switch (viralon::scriptOf(c)) {
+    case viralon::Script::Latin:
+        return Script::Latin;
+    case viralon::Script::Cyrillic:
+        return Script::Cyrillic;
+    case viralon::Script::Other:
+        break;
     }
     return Script::None;
 }

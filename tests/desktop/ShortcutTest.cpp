@@ -16,20 +16,17 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <optional>
-#include <poll.h>
 #include <sstream>
-#include <stdexcept>
-#include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 using viralon::testing::BackgroundProcess;
 using viralon::testing::eventually;
+using viralon::testing::ProcessOptions;
+using viralon::testing::ProcessResult;
 using viralon::testing::runProcess;
 using viralon::testing::showCodePoints;
 
@@ -45,85 +42,17 @@ std::string run(const std::vector<std::string>& argv)
     return runProcess(argv).out;
 }
 
-struct CommandResult
-{
-    std::optional<int> exitCode; // none: it did not end in time
-    std::string out;
-    std::string err;
-    bool outputClosed = false; // its standard output and error ended with it
-};
-
 // Runs the program as a script's $(...) does, with its standard output and error on pipes read
 // to their end. Bounded, so that a program that never ends, or whose output outlives it (held
 // by a process it left behind), fails its test instead of holding up the whole run.
-CommandResult runViralon(const std::vector<std::string>& arguments)
+ProcessResult runViralon(const std::vector<std::string>& arguments)
 {
-    using std::chrono::steady_clock;
-    int out[2], err[2];
-    if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0)
-        throw std::runtime_error("pipe failed");
-    std::vector<char*> argv{const_cast<char*>(kProgram.c_str())};
-    for (const std::string& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::dup2(::open("/dev/null", O_RDONLY), STDIN_FILENO);
-        ::dup2(out[1], STDOUT_FILENO);
-        ::dup2(err[1], STDERR_FILENO);
-        ::execv(argv[0], argv.data());
-        _exit(127);
-    }
-    ::close(out[1]);
-    ::close(err[1]);
-    CommandResult result;
-    const auto started = steady_clock::now();
-    std::optional<steady_clock::time_point> exited;
-    pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
-    while (fds[0].fd >= 0 || fds[1].fd >= 0) {
-        int status = 0;
-        if (!exited && ::waitpid(pid, &status, WNOHANG) == pid) {
-            exited = steady_clock::now();
-            result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        }
-        const auto now = steady_clock::now();
-        if (exited ? now - *exited > std::chrono::seconds(3)
-                   : now - started > std::chrono::seconds(30))
-            break;
-        if (::poll(fds, 2, 100) <= 0)
-            continue;
-        for (pollfd& fd : fds) {
-            if (fd.fd < 0 || fd.revents == 0)
-                continue;
-            char buffer[4096];
-            const ssize_t n = ::read(fd.fd, buffer, sizeof buffer);
-            if (n > 0) {
-                (&fd == &fds[0] ? result.out : result.err).append(buffer, n);
-            } else {
-                ::close(fd.fd);
-                fd.fd = -1;
-            }
-        }
-    }
-    result.outputClosed = fds[0].fd < 0 && fds[1].fd < 0;
-    for (const pollfd& fd : fds) {
-        if (fd.fd >= 0)
-            ::close(fd.fd);
-    }
-    // Its output may end a moment before it does.
-    while (!result.exitCode) {
-        int status = 0;
-        if (::waitpid(pid, &status, WNOHANG) == pid) {
-            result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        } else if (steady_clock::now() - started > std::chrono::seconds(30)) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, nullptr, 0);
-            break;
-        } else {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-    }
-    return result;
+    std::vector<std::string> argv{kProgram};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    ProcessOptions bounded;
+    bounded.timeLimit = std::chrono::seconds(30);
+    bounded.outputAfterExit = std::chrono::seconds(3);
+    return runProcess(argv, bounded);
 }
 
 std::string readFile(const std::filesystem::path& path)
@@ -608,7 +537,7 @@ TEST_F(Shortcuts, aSecondStartShowsTheRunningWindow)
 {
     ASSERT_NO_FATAL_FAILURE(startViralon());
     EXPECT_TRUE(visibleWindow("ВИРАЛОН_v1.1").empty()) << "the background shows a window";
-    const CommandResult second = runViralon({});
+    const ProcessResult second = runViralon({});
     EXPECT_EQ(second.exitCode, 0) << second.err;
     EXPECT_TRUE(second.outputClosed) << "its output outlives it";
     EXPECT_TRUE(eventually([] { return !visibleWindow("ВИРАЛОН_v1.1").empty(); })) << said();
@@ -654,7 +583,7 @@ TEST_P(ConvertSelectionCommand, convertsTheFocusedFieldAndSaysHowItWent)
         ASSERT_NO_FATAL_FAILURE(typeAndSelect(command.typed, "ctrl+a"));
     }
 
-    const CommandResult result = runViralon({"--convert-selection", "swap-layout"});
+    const ProcessResult result = runViralon({"--convert-selection", "swap-layout"});
     EXPECT_EQ(result.exitCode, command.exitCode) << result.err << said();
     EXPECT_TRUE(result.outputClosed) << "its output outlives it, as $(...) in a script sees";
     if (command.exitCode == 0) {
@@ -679,7 +608,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ConvertSelectionCommand, ::testing::ValuesIn(kCo
 
 TEST(ConvertSelectionArguments, anUnknownActionIsAUsageError)
 {
-    const CommandResult result = runViralon({"--convert-selection", "nonsense"});
+    const ProcessResult result = runViralon({"--convert-selection", "nonsense"});
     EXPECT_EQ(result.exitCode, 2);
     EXPECT_TRUE(result.err.starts_with("viralon: unknown action 'nonsense'")) << result.err;
 }

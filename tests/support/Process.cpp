@@ -1,5 +1,6 @@
 #include "tests/support/Process.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -80,6 +81,22 @@ void closeFd(int& fd)
     execute(argv);
 }
 
+// Waits for the program to end; one that outlives `timeLimit` is killed.
+int waitForEnd(pid_t pid, std::chrono::steady_clock::time_point started,
+               const std::optional<std::chrono::milliseconds>& timeLimit)
+{
+    int status = 0;
+    while (timeLimit && std::chrono::steady_clock::now() - started <= *timeLimit) {
+        if (::waitpid(pid, &status, WNOHANG) == pid)
+            return status;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (timeLimit)
+        ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+    return status;
+}
+
 } // namespace
 
 ProcessResult runProcess(const std::vector<std::string>& argv, const ProcessOptions& options)
@@ -106,15 +123,31 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const ProcessOpti
     else // never block on a full pipe while the program waits for us to read its output
         ::fcntl(in.write, F_SETFL, ::fcntl(in.write, F_GETFL) | O_NONBLOCK);
     const auto started = std::chrono::steady_clock::now();
+    std::optional<int> endStatus;
+    std::optional<std::chrono::steady_clock::time_point> endedAt;
     while (in.write >= 0 || out.read >= 0 || err.read >= 0) {
-        const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
-            std::chrono::steady_clock::now() - started);
+        const auto now = std::chrono::steady_clock::now();
+        if (options.timeLimit) {
+            int status = 0;
+            if (!endedAt && ::waitpid(pid, &status, WNOHANG) == pid) {
+                endStatus = status;
+                endedAt = now;
+            }
+            if (endedAt ? now - *endedAt > options.outputAfterExit
+                        : now - started > *options.timeLimit)
+                break;
+        }
+        const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(now - started);
         const bool readingOutput = waited >= options.outputReadDelay;
         pollfd fds[3] = {{in.write, POLLOUT, 0},
                          {readingOutput ? out.read : -1, POLLIN, 0},
                          {err.read, POLLIN, 0}};
-        const int timeout =
+        int timeout =
             readingOutput ? -1 : static_cast<int>((options.outputReadDelay - waited).count()) + 1;
+        // A bounded run looks at the clock and at the program now and then.
+        constexpr int kBoundedPollMs = 100;
+        if (options.timeLimit)
+            timeout = timeout < 0 ? kBoundedPollMs : std::min(timeout, kBoundedPollMs);
         if (::poll(fds, 3, timeout) < 0) {
             if (errno == EINTR)
                 continue;
@@ -145,8 +178,11 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const ProcessOpti
             }
         }
     }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
+    result.outputClosed = out.read < 0 && err.read < 0;
+    closeFd(in.write);
+    closeFd(out.read);
+    closeFd(err.read);
+    const int status = endStatus ? *endStatus : waitForEnd(pid, started, options.timeLimit);
     std::signal(SIGPIPE, oldHandler);
     if (WIFEXITED(status))
         result.exitCode = WEXITSTATUS(status);

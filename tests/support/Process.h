@@ -14,6 +14,8 @@ struct ProcessResult
     std::string err;
     int exitCode = -1; // when it exited
     int signal = 0;    // when a signal ended it
+    // Its standard output and error were read to their end, not cut short by `timeLimit`.
+    bool outputClosed = false;
 };
 
 struct ProcessOptions
@@ -38,6 +40,11 @@ struct ProcessOptions
     std::chrono::milliseconds outputReadDelay{0};
     // Changes to the environment: a name with a value sets it, without one removes it.
     std::vector<std::pair<std::string, std::optional<std::string>>> environment;
+    // For a program that may never end, or whose output may outlive it (held by a process it
+    // left behind): it is killed once `timeLimit` has passed, and its output is read for at
+    // most `outputAfterExit` once it has ended. Unbounded when not set.
+    std::optional<std::chrono::milliseconds> timeLimit;
+    std::chrono::milliseconds outputAfterExit{3000};
 };
 
 // Runs a program with the given arguments (argv[0] is its path, or a name to find on PATH),
