@@ -45,10 +45,11 @@ std::unique_ptr<GlobalShortcuts> makeGlobalShortcuts()
     }
     if (onWayland() && PortalGlobalShortcuts::available())
         return std::make_unique<PortalGlobalShortcuts>();
-    return std::make_unique<NoGlobalShortcuts>(QStringLiteral(
-        "this desktop lets no program take system-wide shortcuts; bind a desktop shortcut to "
-        "'viralon --convert-selection ACTION' (fix-layout, swap-layout, to-latin or "
-        "to-cyrillic) instead"));
+    return std::make_unique<NoGlobalShortcuts>(
+        QStringLiteral(
+            "this desktop lets no program take system-wide shortcuts; bind a desktop shortcut to "
+            "'viralon --convert-selection ACTION' (") +
+        actionList() + QStringLiteral(") instead"));
 }
 
 std::unique_ptr<DesktopInput> makeDesktopInput()
