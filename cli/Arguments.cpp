@@ -35,11 +35,6 @@ Encoding encodingNamed(const std::string& name)
     throw UsageError("unknown encoding '" + name + "' (use utf-8 or cp1251)");
 }
 
-bool anyMode(const modes::Mode&)
-{
-    return true;
-}
-
 bool takesScheme(const modes::Mode& mode)
 {
     return mode.scheme != modes::SchemeSide::None;
@@ -52,7 +47,7 @@ bool isRepair(const modes::Mode& mode)
 
 std::string everyMode()
 {
-    return modes::listed(modes::namesOf(anyMode), " or ");
+    return modes::listed(modes::namesOf(), " or ");
 }
 
 const modes::Mode& modeNamed(const std::string& name)

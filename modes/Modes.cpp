@@ -29,6 +29,18 @@ constexpr bool oneWayEach()
 }
 static_assert(oneWayEach(), "a mode has rules or a repair");
 
+// An action's stand-in is a mode of the table that needs no scheme.
+constexpr bool standInsExist()
+{
+    return std::all_of(std::begin(kModes), std::end(kModes), [](const Mode& m) {
+        return !m.action || m.action->whenUnchanged.empty() ||
+               std::any_of(std::begin(kModes), std::end(kModes), [&](const Mode& other) {
+                   return other.name == m.action->whenUnchanged && other.scheme == SchemeSide::None;
+               });
+    });
+}
+static_assert(standInsExist(), "an action's stand-in must be a mode that takes no scheme");
+
 } // namespace
 
 const Mode* modeNamed(std::string_view name)
@@ -44,7 +56,7 @@ std::vector<std::string_view> namesOf(bool (*which)(const Mode&))
 {
     std::vector<std::string_view> names;
     for (const Mode& mode : kModes) {
-        if (which(mode))
+        if (which == nullptr || which(mode))
             names.push_back(mode.name);
     }
     return names;

@@ -105,8 +105,8 @@ constexpr const Mode& actionAt(std::size_t place)
 // The mode of that name, or null.
 const Mode* modeNamed(std::string_view name);
 
-// The names of the modes that `which` chooses, in the table's order.
-std::vector<std::string_view> namesOf(bool (*which)(const Mode&));
+// The names of the modes that `which` chooses (all without it), in the table's order.
+std::vector<std::string_view> namesOf(bool (*which)(const Mode&) = nullptr);
 // The names of the actions, in the menu's order.
 std::vector<std::string_view> actionNames();
 // "a, b or c" with `last` = " or ", "a and b" with " and ".
