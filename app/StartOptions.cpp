@@ -3,6 +3,8 @@
 #include "conversion/schemes/Schemes.h"
 #include "desktop/SelectionAction.h"
 
+#include <algorithm>
+
 namespace {
 
 std::string checkedScheme(const std::string& scheme, const std::string& action)
@@ -10,11 +12,31 @@ std::string checkedScheme(const std::string& scheme, const std::string& action)
     const viralon::Scheme* found = viralon::findScheme(scheme);
     if (found == nullptr)
         return "unknown scheme '" + scheme + "' (see 'viralon-convert --list-schemes')";
-    if (action == "to-cyrillic" && found->toCyrillic() == nullptr)
-        return "the scheme '" + scheme + "' does not convert back to Cyrillic";
-    if (action != "to-latin" && action != "to-cyrillic")
+    const viralon::modes::Mode& mode = actionMode(*actionNamed(action));
+    if (mode.scheme == viralon::modes::SchemeSide::None)
         return "the action '" + action + "' takes no scheme";
+    if (viralon::modes::schemeRules(mode, *found) == nullptr)
+        return "the scheme '" + scheme + "' does not convert back to Cyrillic";
     return {};
+}
+
+// The words of `text` in lines of at most `width` characters, each after `indent`.
+std::string wrapped(const std::string& text, std::size_t indent, std::size_t width)
+{
+    std::string lines;
+    std::string line;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = std::min(text.find(' ', start), text.size());
+        const std::string word = text.substr(start, end - start);
+        if (!line.empty() && line.size() + 1 + word.size() > width) {
+            lines += std::string(indent, ' ') + line + "\n";
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
+        start = end + 1;
+    }
+    return lines + std::string(indent, ' ') + line + "\n";
 }
 
 } // namespace
@@ -56,8 +78,8 @@ StartOptions parseStartOptions(const std::vector<std::string>& arguments)
     if (modes > 1)
         options.error = "--background and --convert-selection go one at a time";
     else if (options.mode == StartOptions::Mode::ConvertSelection && !actionNamed(options.action))
-        options.error = "unknown action '" + options.action +
-                        "' (use fix-layout, swap-layout, to-latin or to-cyrillic)";
+        options.error =
+            "unknown action '" + options.action + "' (use " + actionList().toStdString() + ")";
     else if (schemeGiven && options.mode != StartOptions::Mode::ConvertSelection)
         options.error = "--scheme goes with --convert-selection";
     else if (schemeGiven)
@@ -67,6 +89,12 @@ StartOptions parseStartOptions(const std::vector<std::string>& arguments)
 
 std::string startUsage()
 {
+    // The options' descriptions stand in a column of their own, 59 characters wide.
+    constexpr std::size_t kColumn = 23;
+    constexpr std::size_t kWidth = 59;
+    const std::string convertSelection =
+        "convert the selected text of the focused application in place and exit; ACTION is " +
+        actionList().toStdString();
     return "Usage: viralon [--background]\n"
            "       viralon --convert-selection ACTION [--scheme NAME]\n"
            "\n"
@@ -75,10 +103,8 @@ std::string startUsage()
            "\n"
            "  --background         run without showing the window: system-wide shortcuts and\n"
            "                       the tray icon only\n"
-           "  --convert-selection ACTION\n"
-           "                       convert the selected text of the focused application in\n"
-           "                       place and exit; ACTION is fix-layout, swap-layout, to-latin\n"
-           "                       or to-cyrillic\n"
+           "  --convert-selection ACTION\n" +
+           wrapped(convertSelection, kColumn, kWidth) +
            "  --scheme NAME        the transliteration scheme for to-latin and to-cyrillic\n"
            "                       (see 'viralon-convert --list-schemes')\n"
            "  --help               show this help and exit\n"

@@ -1,5 +1,6 @@
 #include "app/StartOptions.h"
 #include "app/Version.h"
+#include "desktop/ActionRunner.h"
 #include "desktop/ClipboardKeeper.h"
 #include "desktop/DesktopSession.h"
 #include "desktop/InstanceChannel.h"
@@ -25,28 +26,24 @@ void warn(const QString& message)
     std::fprintf(stderr, "viralon: %s\n", qPrintable(message));
 }
 
-// "0 message" or "1 message", from the running instance or from ourselves.
-int reportOutcome(const QString& answer)
+// The outcome, from the running instance or from ourselves: its message on standard output
+// when done, else on standard error.
+int reportOutcome(const ActionOutcome& outcome)
 {
-    const bool done = answer.startsWith(QLatin1Char('0'));
-    const QString message = answer.mid(2);
-    if (!message.isEmpty() && done)
-        std::printf("%s\n", qPrintable(message));
-    else if (!message.isEmpty())
-        warn(message);
-    return done ? 0 : 1;
+    if (!outcome.message.isEmpty() && outcome.done)
+        std::printf("%s\n", qPrintable(outcome.message));
+    else if (!outcome.message.isEmpty())
+        warn(outcome.message);
+    return outcome.done ? 0 : 1;
 }
 
+// With no instance running, the action runs here, as the running one would run it.
 ActionOutcome convertHere(SelectionAction action, const std::string& scheme)
 {
-    std::unique_ptr<DesktopInput> input = Platform::current().desktopInput();
-    if (!input)
-        return {false, QStringLiteral("this display gives no way to change another program's "
-                                      "selection")};
-    SelectionConverter converter(std::move(input));
+    ActionRunner runner;
     std::optional<ActionOutcome> outcome;
     QEventLoop loop;
-    converter.run(action, scheme, [&](const ActionOutcome& ended) {
+    runner.run(action, scheme, [&](const ActionOutcome& ended) {
         outcome = ended;
         loop.quit();
     });
@@ -67,12 +64,11 @@ int convertSelection(const StartOptions& options)
     if (!options.scheme.empty())
         request += QLatin1Char(' ') + QString::fromStdString(options.scheme);
     if (const std::optional<QString> answer = InstanceChannel::ask(request, kActionPatience))
-        return reportOutcome(*answer);
+        return reportOutcome(decodeAnswer(*answer));
     const LoadedSettings loaded = loadSettings();
     const std::string scheme =
         options.scheme.empty() ? loaded.settings.scheme.toStdString() : options.scheme;
-    const ActionOutcome outcome = convertHere(*actionNamed(options.action), scheme);
-    return reportOutcome(outcome.answerLine());
+    return reportOutcome(convertHere(*actionNamed(options.action), scheme));
 }
 
 int runProgram(bool background)

@@ -18,18 +18,6 @@ namespace viralon::cli {
 
 namespace {
 
-struct Mode
-{
-    const char* name;
-    const RuleSet& (*rules)();
-};
-
-constexpr Mode kModes[] = {
-    {"to-latin", CyrillicToLatin},
-    {"to-cyrillic", LatinToCyrillic},
-    {"swap-layout", LayoutSwap},
-};
-
 std::string lowerCase(std::string text)
 {
     std::transform(text.begin(), text.end(), text.begin(),
@@ -47,53 +35,56 @@ Encoding encodingNamed(const std::string& name)
     throw UsageError("unknown encoding '" + name + "' (use utf-8 or cp1251)");
 }
 
-const RuleSet& modeNamed(const std::string& name)
+bool takesScheme(const modes::Mode& mode)
 {
-    for (const Mode& mode : kModes) {
-        if (name == mode.name)
-            return mode.rules();
-    }
-    throw UsageError("unknown mode '" + name +
-                     "' (use to-latin, to-cyrillic, swap-layout, fix-layout or fix-lookalikes)");
+    return mode.scheme != modes::SchemeSide::None;
 }
 
-std::string joined(const std::vector<std::string_view>& names)
+bool isRepair(const modes::Mode& mode)
 {
-    std::string text;
-    for (const std::string_view name : names)
-        text += (text.empty() ? "" : ", ") + std::string(name);
-    return text;
+    return mode.repair != nullptr;
+}
+
+std::string everyMode()
+{
+    return modes::listed(modes::namesOf(), " or ");
+}
+
+const modes::Mode& modeNamed(const std::string& name)
+{
+    if (const modes::Mode* mode = modes::modeNamed(name))
+        return *mode;
+    throw UsageError("unknown mode '" + name + "' (use " + everyMode() + ")");
+}
+
+UsageError takesNoScheme(const modes::Mode& mode)
+{
+    return UsageError("mode '" + std::string(mode.name) + "' takes no scheme (schemes are for " +
+                      modes::listed(modes::namesOf(takesScheme), " and ") + ")");
 }
 
 // The rules of a scheme for a mode: to-latin, or to-cyrillic where the scheme converts back.
-const RuleSet& schemeRules(const Scheme& scheme, const std::string& mode)
+const RuleSet& schemeRules(const Scheme& scheme, const modes::Mode& mode)
 {
-    if (mode == "to-latin")
-        return scheme.toLatin();
-    if (mode == "to-cyrillic") {
-        if (const RuleSet* back = scheme.toCyrillic())
-            return *back;
-        throw UsageError("the scheme '" + scheme.name() +
-                         "' does not convert back to Cyrillic; the schemes that do: " +
-                         joined(reversibleSchemes()));
-    }
-    modeNamed(mode); // an unknown mode is reported as such
-    throw UsageError("mode '" + mode + "' takes no scheme (schemes are for to-latin and " +
-                     "to-cyrillic)");
+    if (!takesScheme(mode))
+        throw takesNoScheme(mode);
+    if (const RuleSet* rules = modes::schemeRules(mode, scheme))
+        return *rules;
+    throw UsageError("the scheme '" + scheme.name() +
+                     "' does not convert back to Cyrillic; the schemes that do: " +
+                     modes::listed(reversibleSchemes(), ", "));
 }
 
 // A user's scheme file converts to Latin; only the built-in schemes whose standard says how
 // convert back.
-void requireToLatin(const std::string& mode)
+void requireToLatin(const modes::Mode& mode)
 {
-    if (mode == "to-latin")
+    if (mode.scheme == modes::SchemeSide::ToLatin)
         return;
-    modeNamed(mode);
-    if (mode == "to-cyrillic")
+    if (mode.scheme == modes::SchemeSide::ToCyrillic)
         throw UsageError("a scheme file converts to Latin only; the schemes that convert back: " +
-                         joined(reversibleSchemes()));
-    throw UsageError("mode '" + mode + "' takes no scheme (schemes are for to-latin and " +
-                     "to-cyrillic)");
+                         modes::listed(reversibleSchemes(), ", "));
+    throw takesNoScheme(mode);
 }
 
 const Scheme& schemeNamed(const std::string& name)
@@ -126,45 +117,35 @@ public:
         if (result_.action != Arguments::Action::Convert)
             return result_;
         if (operands.empty())
-            throw UsageError("missing mode (to-latin, to-cyrillic, swap-layout, fix-layout or "
-                             "fix-lookalikes)");
-        result_.mode = operands.front();
+            throw UsageError("missing mode (" + everyMode() + ")");
+        const std::string& name = operands.front();
         result_.files.assign(operands.begin() + 1, operands.end());
-        if (const auto repair = repairNamed(result_.mode)) {
-            takeRepair(*repair);
+        if (const modes::Mode* repair = modes::modeNamed(name); repair && isRepair(*repair)) {
+            if (!result_.scheme.empty() || !result_.schemeFile.empty())
+                throw takesNoScheme(*repair);
+            result_.mode = repair;
             return result_;
         }
         if (result_.explain)
-            throw UsageError("--explain is for fix-layout and fix-lookalikes");
+            throw UsageError("--explain is for " +
+                             modes::listed(modes::namesOf(isRepair), " and "));
         if (!result_.scheme.empty() && !result_.schemeFile.empty())
             throw UsageError("--scheme and --scheme-file name two schemes; give one");
-        if (!result_.scheme.empty())
-            result_.rules = &schemeRules(schemeNamed(result_.scheme), result_.mode);
-        else if (!result_.schemeFile.empty())
-            requireToLatin(result_.mode);
-        else
-            result_.rules = &modeNamed(result_.mode);
+        if (!result_.scheme.empty()) {
+            const Scheme& scheme = schemeNamed(result_.scheme);
+            result_.mode = &modeNamed(name);
+            result_.rules = &schemeRules(scheme, *result_.mode);
+        } else if (!result_.schemeFile.empty()) {
+            result_.mode = &modeNamed(name);
+            requireToLatin(*result_.mode);
+        } else {
+            result_.mode = &modeNamed(name);
+            result_.rules = &result_.mode->rules();
+        }
         return result_;
     }
 
 private:
-    static std::optional<Arguments::Repair> repairNamed(const std::string& mode)
-    {
-        if (mode == "fix-layout")
-            return Arguments::Repair::Layout;
-        if (mode == "fix-lookalikes")
-            return Arguments::Repair::Lookalikes;
-        return std::nullopt;
-    }
-
-    void takeRepair(Arguments::Repair repair)
-    {
-        if (!result_.scheme.empty() || !result_.schemeFile.empty())
-            throw UsageError("mode '" + result_.mode + "' takes no scheme (schemes are for " +
-                             "to-latin and to-cyrillic)");
-        result_.repair = repair;
-    }
-
     void longOption(const std::string& option)
     {
         const auto equals = option.find('=');
@@ -314,25 +295,36 @@ void useSchemeFile(Arguments& arguments)
 {
     const std::string& name = arguments.schemeFile;
     arguments.userScheme = std::make_shared<const Scheme>(readScheme(schemeFileText(name), name));
-    arguments.rules = &schemeRules(*arguments.userScheme, arguments.mode);
+    arguments.rules = &schemeRules(*arguments.userScheme, *arguments.mode);
 }
+
+namespace {
+
+// A mode's lines in the usage: its name, and its description in a column of its own (below
+// the name where the name is too long for the column).
+std::string modeUsage(const modes::Mode& mode)
+{
+    constexpr std::size_t kColumn = 16;
+    const std::string indent(kColumn, ' ');
+    std::string text = "  " + std::string(mode.name);
+    text += text.size() + 2 <= kColumn ? std::string(kColumn - text.size(), ' ') : "\n" + indent;
+    for (const char c : mode.usage)
+        text += c == '\n' ? "\n" + indent : std::string(1, c);
+    return text + "\n";
+}
+
+} // namespace
 
 std::string usageText()
 {
-    return R"(Usage: viralon-convert MODE [-e ENC | --encoding=ENC] [FILE...]
+    std::string text = R"(Usage: viralon-convert MODE [-e ENC | --encoding=ENC] [FILE...]
 Convert Russian text, streaming from the files (or standard input) to standard output.
 
 Modes:
-  to-latin      Cyrillic to Latin letters            ("Привет" -> "Privet")
-  to-cyrillic   Latin letters back to Cyrillic       ("Privet" -> "Привет")
-  swap-layout   text typed on the wrong keyboard layout: QWERTY keys and the
-                Russian letters on the same keys, both ways ("Ghbdtn" -> "Привет")
-  fix-layout    only the words typed on the wrong layout, judged word by word
-                with the words around ("Привет, rfr ltkf?" -> "Привет, как дела?")
-  fix-lookalikes
-                Latin letters that look Cyrillic in Cyrillic words, and the other
-                way round ("Aнaпa" with Latin A and a -> "Анапа")
-
+)";
+    for (const modes::Mode& mode : modes::kModes)
+        text += modeUsage(mode);
+    return text + R"(
 Options:
   -s, --scheme=NAME    transliterate by a standard's table (see --list-schemes):
                        to-latin takes every scheme, to-cyrillic gost_779 and

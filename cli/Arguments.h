@@ -2,6 +2,7 @@
 
 #include "conversion/rules/RuleSet.h"
 #include "conversion/schemes/Scheme.h"
+#include "modes/Modes.h"
 
 #include <memory>
 #include <stdexcept>
@@ -26,18 +27,9 @@ struct Arguments
         ListSchemes,
     };
 
-    // The word-by-word repairs, which decide from the words around; the other modes are rules.
-    enum class Repair
-    {
-        None,
-        Layout,     // fix-layout
-        Lookalikes, // fix-lookalikes
-    };
-
     Action action = Action::Convert;
-    std::string mode;
-    Repair repair = Repair::None;
-    bool explain = false;           // --explain: a line per changed word instead of the text
+    const modes::Mode* mode = nullptr; // set by parseArguments for Action::Convert
+    bool explain = false;              // --explain: a line per changed word instead of the text
     const RuleSet* rules = nullptr; // set by parseArguments, or by useSchemeFile; none for repairs
     std::string scheme;             // --scheme: a built-in scheme's name, empty for the default
     std::string schemeFile;         // --scheme-file: a user's scheme, read by useSchemeFile

@@ -60,10 +60,11 @@ int convertAll(const Arguments& arguments)
 {
     const std::vector<std::string> files =
         arguments.files.empty() ? std::vector<std::string>{"-"} : arguments.files;
+    const std::string mode(arguments.mode->name);
     if (arguments.verbose && arguments.rules != nullptr)
-        writeError(arguments.mode + ": " + describeConversion(*arguments.rules));
+        writeError(mode + ": " + describeConversion(*arguments.rules));
     else if (arguments.verbose)
-        writeError(arguments.mode + ": word by word, each decided with the words around it");
+        writeError(mode + ": word by word, each decided with the words around it");
     Output output(STDOUT_FILENO);
     bool allRead = true;
     for (const std::string& file : files)

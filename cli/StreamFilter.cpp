@@ -6,8 +6,7 @@
 #include "conversion/StreamConverter.h"
 
 #include "conversion/Kernels.h"
-#include "conversion/repair/LayoutRepair.h"
-#include "conversion/repair/LookalikeRepair.h"
+#include "conversion/repair/WordRepair.h"
 
 #include <cerrno>
 #include <memory>
@@ -161,9 +160,8 @@ class RepairedOutput
 {
 public:
     RepairedOutput(const Arguments& arguments, Output& output)
-        : repair_(arguments.repair == Arguments::Repair::Layout ? repair::makeLayoutRepair()
-                                                                : repair::makeLookalikeRepair()),
-          encoding_(arguments.encoding), explain_(arguments.explain), output_(output)
+        : repair_(arguments.mode->repair()), encoding_(arguments.encoding),
+          explain_(arguments.explain), output_(output)
     {
         repair_->keepChanges(explain_);
     }
@@ -240,7 +238,7 @@ template <typename Sink> int pump(int fd, Sink& sink)
 
 int convertStream(int fd, const Arguments& arguments, Output& output)
 {
-    if (arguments.repair != Arguments::Repair::None) {
+    if (arguments.mode->repair != nullptr) {
         RepairedOutput repaired(arguments, output);
         return pump(fd, repaired);
     }

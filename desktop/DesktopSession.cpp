@@ -1,12 +1,10 @@
 #include "desktop/DesktopSession.h"
 
 #include "desktop/Autostart.h"
-#include "desktop/OwnField.h"
 #include "desktop/SettingsDialog.h"
 #include "platform/Platform.h"
 
 #include <QApplication>
-#include <QClipboard>
 #include <QCloseEvent>
 #include <QMenu>
 #include <QSystemTrayIcon>
@@ -26,22 +24,6 @@ constexpr auto kAfterMenu = 300ms;
 void warn(const QString& message)
 {
     std::fprintf(stderr, "viralon: %s\n", qPrintable(message));
-}
-
-// Where no program may read or change another's selection (Wayland), the clipboard is what
-// the user can hand over: its text is converted in place, for them to paste.
-ActionOutcome convertClipboardInstead(SelectionAction action, const std::string& scheme)
-{
-    QClipboard* clipboard = QGuiApplication::clipboard();
-    const QString text = clipboard->text(QClipboard::Clipboard);
-    if (text.isEmpty())
-        return {false, QStringLiteral("this desktop lets no program read another program's "
-                                      "selection, and gave Viralon no text from the clipboard "
-                                      "(Wayland gives it only to the window in front): use "
-                                      "the window")};
-    clipboard->setText(convertText(action, text, scheme), QClipboard::Clipboard);
-    return {true, QStringLiteral("this desktop lets no program change another program's "
-                                 "selection: the clipboard's text is converted, paste it")};
 }
 
 // An action as the platform's shortcuts know it: by the name --convert-selection takes.
@@ -65,15 +47,8 @@ DesktopSession::DesktopSession(QWidget* window, DesktopSettings settings, bool b
     : window_(window), settings_(std::move(settings)), background_(background),
       shortcuts_(Platform::current().globalShortcuts(shortcutActions()))
 {
-    if (std::unique_ptr<DesktopInput> input = Platform::current().desktopInput())
-        converter_ = std::make_unique<SelectionConverter>(std::move(input));
-    connect(shortcuts_.get(), &GlobalShortcuts::activated, this, [this](const QString& id) {
-        const SelectionAction action = *actionNamed(id.toStdString());
-        runAction(action, settings_.scheme, [this](const ActionOutcome& outcome) {
-            if (!outcome.message.isEmpty())
-                tell(outcome.message);
-        });
-    });
+    connect(shortcuts_.get(), &GlobalShortcuts::activated, this,
+            [this](const QString& id) { runAsked(*actionNamed(id.toStdString())); });
     bindShortcuts(QString());
     createTray();
     window_->installEventFilter(this);
@@ -115,12 +90,7 @@ void DesktopSession::createTray()
     trayMenu_->addSeparator();
     for (const SelectionAction action : kSelectionActions) {
         trayMenu_->addAction(actionTitle(action), this, [this, action] {
-            QTimer::singleShot(kAfterMenu, this, [this, action] {
-                runAction(action, settings_.scheme, [this](const ActionOutcome& outcome) {
-                    if (!outcome.message.isEmpty())
-                        tell(outcome.message);
-                });
-            });
+            QTimer::singleShot(kAfterMenu, this, [this, action] { runAsked(action); });
         });
     }
     trayMenu_->addSeparator();
@@ -178,18 +148,17 @@ void DesktopSession::applySettings(const DesktopSettings& settings)
 }
 
 void DesktopSession::runAction(SelectionAction action, const QString& scheme,
-                               SelectionConverter::Finished finished)
+                               ActionRunner::Finished finished)
 {
-    const std::string schemeName = scheme.toStdString();
-    if (convertInOwnField(action, schemeName)) {
-        finished({true, {}});
-        return;
-    }
-    if (!converter_) {
-        finished(convertClipboardInstead(action, schemeName));
-        return;
-    }
-    converter_->run(action, schemeName, std::move(finished));
+    runner_.run(action, scheme.toStdString(), std::move(finished));
+}
+
+void DesktopSession::runAsked(SelectionAction action)
+{
+    runAction(action, settings_.scheme, [this](const ActionOutcome& outcome) {
+        if (!outcome.message.isEmpty())
+            tell(outcome.message);
+    });
 }
 
 // "ping", "show", or "convert ACTION [SCHEME]".
@@ -197,26 +166,27 @@ void DesktopSession::answer(const QString& request, const InstanceServer::Answer
 {
     const QStringList words = request.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     if (words == QStringList{QStringLiteral("ping")}) {
-        reply(QStringLiteral("0 "));
+        reply(encodeAnswer({true, {}}));
         return;
     }
     if (words == QStringList{QStringLiteral("show")}) {
         showWindow();
-        reply(QStringLiteral("0 "));
+        reply(encodeAnswer({true, {}}));
         return;
     }
     if (words.size() < 2 || words.size() > 3 || words[0] != QLatin1String("convert")) {
-        reply(QStringLiteral("1 the running Viralon does not understand that request"));
+        reply(encodeAnswer({false, QStringLiteral("the running Viralon does not understand that "
+                                                  "request")}));
         return;
     }
     const std::optional<SelectionAction> action = actionNamed(words[1].toStdString());
     if (!action) {
-        reply(QStringLiteral("1 unknown action '%1'").arg(words[1]));
+        reply(encodeAnswer({false, QStringLiteral("unknown action '%1'").arg(words[1])}));
         return;
     }
     const QString scheme = words.size() == 3 ? words[2] : settings_.scheme;
     runAction(*action, scheme,
-              [reply](const ActionOutcome& outcome) { reply(outcome.answerLine()); });
+              [reply](const ActionOutcome& outcome) { reply(encodeAnswer(outcome)); });
 }
 
 // Says it briefly: in the tray's bubble where there is a tray, else on standard error.

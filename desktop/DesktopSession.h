@@ -1,7 +1,7 @@
 #pragma once
 
+#include "desktop/ActionRunner.h"
 #include "desktop/InstanceChannel.h"
-#include "desktop/SelectionConverter.h"
 #include "desktop/Settings.h"
 #include "platform/GlobalShortcuts.h"
 
@@ -32,8 +32,7 @@ public:
     void showWindow();
     void openSettings();
     // Runs the action on the focused application; `finished` hears how it ended.
-    void runAction(SelectionAction action, const QString& scheme,
-                   SelectionConverter::Finished finished);
+    void runAction(SelectionAction action, const QString& scheme, ActionRunner::Finished finished);
 
 private:
     void bindShortcuts(const QString& context);
@@ -41,6 +40,9 @@ private:
     void applySettings(const DesktopSettings& settings);
     void answer(const QString& request, const InstanceServer::Answer& reply);
     void tell(const QString& message);
+    // Runs the action as a shortcut or the tray asked for it: with the chosen scheme, its
+    // message told.
+    void runAsked(SelectionAction action);
     bool keepRunningWhenClosed() const;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -48,7 +50,7 @@ private:
     DesktopSettings settings_;
     bool background_;
     std::unique_ptr<GlobalShortcuts> shortcuts_;
-    std::unique_ptr<SelectionConverter> converter_;
+    ActionRunner runner_;
     std::unique_ptr<InstanceServer> server_;
     std::unique_ptr<QMenu> trayMenu_;
     QSystemTrayIcon* tray_ = nullptr;

@@ -1,5 +1,7 @@
 #include "desktop/InstanceChannel.h"
 
+#include "desktop/ActionOutcome.h"
+
 #include <QDir>
 #include <QLocalSocket>
 #include <QPointer>
@@ -80,7 +82,7 @@ std::optional<QString> InstanceChannel::ask(const QString& request,
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0 || !socket.waitForReadyRead(static_cast<int>(left.count())))
-            return QStringLiteral("1 the running Viralon did not answer");
+            return encodeAnswer({false, QStringLiteral("the running Viralon did not answer")});
         answer += socket.readAll();
     }
     return QString::fromUtf8(answer.left(answer.indexOf('\n')));

@@ -10,7 +10,7 @@
 
 // How a second start of the program reaches the one already running on this display: a local
 // socket in the user's runtime folder, which no other user can open. A request is one line;
-// the answer is one line too, "0 message" or "1 message".
+// the answer is one line too, "0 message" or "1 message" (see ActionOutcome.h).
 namespace InstanceChannel {
 
 // The socket's path for this user and display.

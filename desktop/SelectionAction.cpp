@@ -1,96 +1,82 @@
 #include "desktop/SelectionAction.h"
 
-#include "conversion/StreamConverter.h"
-#include "conversion/repair/LayoutRepair.h"
-#include "conversion/rules/RuleSets.h"
 #include "conversion/schemes/Schemes.h"
+
+namespace modes = viralon::modes;
 
 namespace {
 
-struct ActionRow
+// The names in the enum say which catalogue rows they stand for.
+constexpr bool named(SelectionAction action, std::string_view name)
 {
-    SelectionAction action;
-    std::string_view name;
-    const char* title;
-};
+    return modes::actionAt(static_cast<std::size_t>(action)).name == name;
+}
+static_assert(named(SelectionAction::FixLayout, "fix-layout"));
+static_assert(named(SelectionAction::SwapLayout, "swap-layout"));
+static_assert(named(SelectionAction::ToLatin, "to-latin"));
+static_assert(named(SelectionAction::ToCyrillic, "to-cyrillic"));
 
-constexpr std::array<ActionRow, 4> kActionRows{{
-    {SelectionAction::FixLayout, "fix-layout", "Fix the layout"},
-    {SelectionAction::SwapLayout, "swap-layout", "Swap the layout"},
-    {SelectionAction::ToLatin, "to-latin", "To Latin"},
-    {SelectionAction::ToCyrillic, "to-cyrillic", "To Cyrillic"},
-}};
-
-const ActionRow& rowOf(SelectionAction action)
+QString fromView(std::string_view text)
 {
-    return kActionRows[static_cast<std::size_t>(action)];
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-std::string convertWith(const viralon::RuleSet& rules, std::string_view text)
+// The scheme the action converts by: the one named where it serves the mode, else the
+// default; none for a mode that takes no scheme.
+const viralon::Scheme* schemeFor(const modes::Mode& mode, std::string_view name)
 {
-    viralon::StreamConverter converter(rules);
-    std::string result(converter.feed(text));
-    result += converter.finish();
+    if (mode.scheme == modes::SchemeSide::None)
+        return nullptr;
+    const viralon::Scheme* named = viralon::findScheme(name);
+    if (named != nullptr && modes::schemeRules(mode, *named) != nullptr)
+        return named;
+    return viralon::findScheme(viralon::kDefaultScheme);
+}
+
+std::string convertUtf8(const modes::Mode& mode, std::string_view text, std::string_view scheme)
+{
+    std::string result = modes::convert(mode, text, schemeFor(mode, scheme));
+    // The user asked for a change: where this mode finds none, its stand-in converts.
+    if (result == text && !mode.action->whenUnchanged.empty())
+        return modes::convert(*modes::modeNamed(mode.action->whenUnchanged), text);
     return result;
-}
-
-const viralon::Scheme& schemeOrDefault(std::string_view name)
-{
-    if (const viralon::Scheme* scheme = viralon::findScheme(name))
-        return *scheme;
-    return *viralon::findScheme(viralon::kDefaultScheme);
-}
-
-const viralon::RuleSet& toCyrillicRules(std::string_view schemeName)
-{
-    if (const viralon::RuleSet* back = schemeOrDefault(schemeName).toCyrillic())
-        return *back;
-    return *schemeOrDefault(viralon::kDefaultScheme).toCyrillic();
-}
-
-std::string convertUtf8(SelectionAction action, std::string_view text, std::string_view scheme)
-{
-    switch (action) {
-    case SelectionAction::FixLayout: {
-        // The user asked for a change: where no word looks mistyped, the whole text is swapped.
-        std::string repaired = viralon::repair::fixLayout(text);
-        return repaired != text ? repaired : convertWith(viralon::LayoutSwap(), text);
-    }
-    case SelectionAction::SwapLayout:
-        return convertWith(viralon::LayoutSwap(), text);
-    case SelectionAction::ToLatin:
-        return convertWith(schemeOrDefault(scheme).toLatin(), text);
-    case SelectionAction::ToCyrillic:
-        return convertWith(toCyrillicRules(scheme), text);
-    }
-    return std::string(text);
 }
 
 } // namespace
 
+const modes::Mode& actionMode(SelectionAction action)
+{
+    return modes::actionAt(static_cast<std::size_t>(action));
+}
+
 std::string_view actionName(SelectionAction action)
 {
-    return rowOf(action).name;
+    return actionMode(action).name;
 }
 
 std::optional<SelectionAction> actionNamed(std::string_view name)
 {
-    for (const ActionRow& row : kActionRows) {
-        if (row.name == name)
-            return row.action;
+    for (const SelectionAction action : kSelectionActions) {
+        if (actionName(action) == name)
+            return action;
     }
     return std::nullopt;
 }
 
 QString actionTitle(SelectionAction action)
 {
-    return QString::fromUtf8(rowOf(action).title);
+    return fromView(actionMode(action).title);
+}
+
+QString actionList()
+{
+    return QString::fromStdString(modes::listed(modes::actionNames(), " or "));
 }
 
 QString convertText(SelectionAction action, const QString& text, std::string_view scheme)
 {
     const QByteArray utf8 = text.toUtf8();
     const std::string result =
-        convertUtf8(action, std::string_view(utf8.constData(), utf8.size()), scheme);
+        convertUtf8(actionMode(action), std::string_view(utf8.constData(), utf8.size()), scheme);
     return QString::fromUtf8(result.data(), static_cast<qsizetype>(result.size()));
 }

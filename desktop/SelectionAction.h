@@ -1,14 +1,18 @@
 #pragma once
 
+#include "modes/Modes.h"
+
 #include <QString>
 
 #include <array>
+#include <cstddef>
 #include <optional>
 #include <string_view>
 
-// What a shortcut does to the selected text of the focused application. The names are the
-// modes of viralon-convert.
-enum class SelectionAction
+// What a shortcut does to the selected text of the focused application: a mode of the
+// catalogue that is also an action, numbered by its place in the menu. The names below are
+// for code that picks one out; the actions themselves come from the catalogue.
+enum class SelectionAction : unsigned
 {
     FixLayout,  // the words typed on the wrong layout; the whole text where none is found
     SwapLayout, // every letter to the other layout's letter on the same key
@@ -16,14 +20,20 @@ enum class SelectionAction
     ToCyrillic, // back, with the chosen scheme
 };
 
-inline constexpr std::array kSelectionActions{SelectionAction::FixLayout,
-                                              SelectionAction::SwapLayout, SelectionAction::ToLatin,
-                                              SelectionAction::ToCyrillic};
+inline constexpr auto kSelectionActions = [] {
+    std::array<SelectionAction, viralon::modes::kActionCount> actions{};
+    for (std::size_t place = 0; place < actions.size(); ++place)
+        actions[place] = static_cast<SelectionAction>(place);
+    return actions;
+}();
 
+const viralon::modes::Mode& actionMode(SelectionAction action);
 std::string_view actionName(SelectionAction action);
 std::optional<SelectionAction> actionNamed(std::string_view name);
 // As a menu or the settings show it: "Fix the layout", ...
 QString actionTitle(SelectionAction action);
+// "fix-layout, swap-layout, to-latin or to-cyrillic", for messages that name them all.
+QString actionList();
 
 // The text converted as the action says; `scheme` names a built-in scheme and serves the two
 // transliterations only. An unknown scheme, or one that does not convert back to Cyrillic,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "desktop/ActionOutcome.h"
 #include "desktop/ClipboardSnapshot.h"
 #include "desktop/Resumable.h"
 #include "desktop/SelectionAction.h"
@@ -15,19 +16,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-
-// How an action on another program's selection ended: done, or why not, in one line.
-struct ActionOutcome
-{
-    bool done = false;
-    QString message;
-
-    // As one line of the running instance's answers: "0 message" or "1 message".
-    QString answerLine() const
-    {
-        return (done ? QStringLiteral("0 ") : QStringLiteral("1 ")) + message;
-    }
-};
 
 // Converts the selection of the focused application in place, one action at a time: waits for
 // the shortcut's keys to go up, copies the selection (or the word before the caret), pastes

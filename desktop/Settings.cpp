@@ -228,11 +228,11 @@ bool isModifierKey(Qt::Key key)
 DesktopSettings defaultSettings()
 {
     DesktopSettings settings;
-    settings.setShortcut(SelectionAction::FixLayout, QKeySequence(Qt::Key_Pause));
-    settings.setShortcut(SelectionAction::SwapLayout, QKeySequence(Qt::SHIFT | Qt::Key_Pause));
-    settings.setShortcut(SelectionAction::ToLatin, QKeySequence(Qt::CTRL | Qt::Key_Pause));
-    settings.setShortcut(SelectionAction::ToCyrillic,
-                         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Pause));
+    for (const SelectionAction action : kSelectionActions) {
+        settings.setShortcut(
+            action, QKeySequence::fromString(fromView(actionMode(action).action->defaultKeys),
+                                             QKeySequence::PortableText));
+    }
     settings.scheme = fromView(viralon::kDefaultScheme);
     return settings;
 }

@@ -30,9 +30,9 @@ QKeySequence firstChord(const QKeySequence& keys);
 // Shift, Ctrl, Alt, Super and their like: keys that make no shortcut alone.
 bool isModifierKey(Qt::Key key);
 
-// Pause fixes the layout, Shift+Pause swaps it, Ctrl+Pause and Ctrl+Shift+Pause transliterate
-// to Latin and back; the default scheme; neither starting at login nor staying in the
-// background.
+// Each action's shortcut as the catalogue of modes gives it (Pause fixes the layout,
+// Shift+Pause swaps it, Ctrl+Pause and Ctrl+Shift+Pause transliterate to Latin and back); the
+// default scheme; neither starting at login nor staying in the background.
 DesktopSettings defaultSettings();
 
 // $XDG_CONFIG_HOME/viralon/viralon.conf, an INI file, where QSettings keeps the user's file.

@@ -172,8 +172,20 @@ const Case kCases[] = {
      std::string("viralon-convert ") + kViralonVersion + "\n",
      kNoError,
      0},
-    {"missingMode", {}, "Привет", "", kSeeHelp, 2},
-    {"unknownMode", {"to-klingon"}, "Привет", "", kSeeHelp, 2},
+    {"missingMode",
+     {},
+     "Привет",
+     "",
+     "viralon-convert: missing mode \\(to-latin, to-cyrillic, swap-layout, fix-layout or "
+     "fix-lookalikes\\)\nTry 'viralon-convert --help' for more information\\.\n",
+     2},
+    {"unknownMode",
+     {"to-klingon"},
+     "Привет",
+     "",
+     "viralon-convert: unknown mode 'to-klingon' \\(use to-latin, to-cyrillic, swap-layout, "
+     "fix-layout or fix-lookalikes\\)\nTry 'viralon-convert --help' for more information\\.\n",
+     2},
     {"unknownLongOption", {"--fast", "to-latin"}, "Привет", "", kSeeHelp, 2},
     {"unknownShortOption", {"-x", "to-latin"}, "Привет", "", kSeeHelp, 2},
     {"unknownEncoding", {"-e", "koi8-r", "to-latin"}, "Привет", "", kSeeHelp, 2},
@@ -417,6 +429,27 @@ TEST_F(ConvertProgram, helpDescribesTheInterface)
          {"Usage: viralon-convert MODE [-e ENC | --encoding=ENC] [FILE...]", "to-latin",
           "to-cyrillic", "swap-layout", "--encoding", "cp1251", "--version"})
         EXPECT_NE(result.out.find(part), std::string::npos) << part;
+}
+
+// Each mode a line or a few, its description in a column of its own, below a name too long
+// for the column.
+TEST_F(ConvertProgram, helpListsTheModesInAColumn)
+{
+    const ProcessResult result = runProcess(command({"--help"}));
+    EXPECT_EQ(result.exitCode, 0);
+    const std::string modes =
+        "\nModes:\n"
+        "  to-latin      Cyrillic to Latin letters            (\"Привет\" -> \"Privet\")\n"
+        "  to-cyrillic   Latin letters back to Cyrillic       (\"Privet\" -> \"Привет\")\n"
+        "  swap-layout   text typed on the wrong keyboard layout: QWERTY keys and the\n"
+        "                Russian letters on the same keys, both ways (\"Ghbdtn\" -> \"Привет\")\n"
+        "  fix-layout    only the words typed on the wrong layout, judged word by word\n"
+        "                with the words around (\"Привет, rfr ltkf?\" -> \"Привет, как дела?\")\n"
+        "  fix-lookalikes\n"
+        "                Latin letters that look Cyrillic in Cyrillic words, and the other\n"
+        "                way round (\"Aнaпa\" with Latin A and a -> \"Анапа\")\n"
+        "\nOptions:\n";
+    EXPECT_NE(result.out.find(modes), std::string::npos) << result.out;
 }
 
 // --verbose names the kernels on standard error, in one line, and changes nothing in the output.

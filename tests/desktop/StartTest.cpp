@@ -3,6 +3,7 @@
 // (real sockets in scratch folders; offscreen platform).
 
 #include "app/StartOptions.h"
+#include "desktop/ActionOutcome.h"
 #include "desktop/InstanceChannel.h"
 #include "desktop/SelectionAction.h"
 #include "platform/TerminalClasses.h"
@@ -11,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -93,6 +95,12 @@ private slots:
     void startOptions_data();
     void startOptions();
     void usageNamesEveryOption();
+    void usageWrapsTheActionList();
+
+    void answerLines_data();
+    void answerLines();
+    void actionRunsAloneAsTheInstanceRunsIt_data();
+    void actionRunsAloneAsTheInstanceRunsIt();
 
     void terminalClasses_data();
     void terminalClasses();
@@ -263,6 +271,135 @@ void StartTest::usageNamesEveryOption()
         words << QString::fromUtf8(actionName(action).data());
     for (const QString& word : words)
         QVERIFY2(usage.contains(word), qPrintable(word));
+}
+
+// The list of actions comes from the catalogue and is wrapped to the column of descriptions.
+void StartTest::usageWrapsTheActionList()
+{
+    QCOMPARE(QString::fromStdString(startUsage()),
+             QStringLiteral(
+                 "Usage: viralon [--background]\n"
+                 "       viralon --convert-selection ACTION [--scheme NAME]\n"
+                 "\n"
+                 "Shows the window; with a Viralon already running on this display, shows its "
+                 "window.\n"
+                 "\n"
+                 "  --background         run without showing the window: system-wide shortcuts "
+                 "and\n"
+                 "                       the tray icon only\n"
+                 "  --convert-selection ACTION\n"
+                 "                       convert the selected text of the focused application "
+                 "in\n"
+                 "                       place and exit; ACTION is fix-layout, swap-layout, "
+                 "to-latin\n"
+                 "                       or to-cyrillic\n"
+                 "  --scheme NAME        the transliteration scheme for to-latin and to-cyrillic\n"
+                 "                       (see 'viralon-convert --list-schemes')\n"
+                 "  --help               show this help and exit\n"
+                 "  --version            show the version and exit\n"));
+}
+
+void StartTest::answerLines_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<bool>("done");
+    QTest::addColumn<QString>("message"); // for a line that cannot be read: what it contains
+    QTest::addColumn<bool>("wellFormed"); // encoding the outcome gives the line back
+
+    QTest::newRow("done") << "0 " << true << "" << true;
+    QTest::newRow("done, with a message") << "0 the clipboard's text is converted, paste it" << true
+                                          << "the clipboard's text is converted, paste it" << true;
+    QTest::newRow("failed") << "1 unknown action 'x'" << false << "unknown action 'x'" << true;
+    QTest::newRow("failed, no message") << "1 " << false << "" << true;
+    QTest::newRow("message of spaces") << "1    " << false << "   " << true;
+    QTest::newRow("message starting with a digit") << "0 1 done" << true << "1 done" << true;
+    QTest::newRow("not ASCII") << "1 схема 'ё'" << false << "схема 'ё'" << true;
+    QTest::newRow("status alone") << "0" << true << "" << false;
+    QTest::newRow("empty line") << "" << false << "cannot be read" << false;
+    QTest::newRow("unknown status") << "2 what" << false << "\"2 what\"" << false;
+    QTest::newRow("no space after the status") << "0done" << false << "\"0done\"" << false;
+    QTest::newRow("space first") << " 0 done" << false << "cannot be read" << false;
+    QTest::newRow("a word") << "yes" << false << "\"yes\"" << false;
+}
+
+void StartTest::answerLines()
+{
+    QFETCH(QString, line);
+    QFETCH(bool, done);
+    QFETCH(QString, message);
+    QFETCH(bool, wellFormed);
+
+    const ActionOutcome outcome = decodeAnswer(line);
+    QCOMPARE(outcome.done, done);
+    if (wellFormed) {
+        QCOMPARE(outcome.message, message);
+        QCOMPARE(encodeAnswer(outcome), line);
+    } else {
+        QVERIFY2(outcome.message.contains(message), qPrintable(outcome.message));
+    }
+}
+
+namespace {
+
+struct Finished
+{
+    int exitCode = -1;
+    QString err;
+};
+
+Finished runViralon(QProcess& process, const QStringList& arguments)
+{
+    process.start(QStringLiteral(VIRALON_PATH), arguments);
+    if (!process.waitForFinished(30000))
+        return {};
+    return {process.exitCode(), QString::fromUtf8(process.readAllStandardError())};
+}
+
+} // namespace
+
+void StartTest::actionRunsAloneAsTheInstanceRunsIt_data()
+{
+    QTest::addColumn<bool>("instanceRunning");
+    QTest::newRow("no instance running") << false;
+    QTest::newRow("an instance running") << true;
+}
+
+// Where the desktop gives no input (here the offscreen platform), the action falls back to the
+// clipboard, which holds nothing for a program without a window in front: the same line and
+// status whichever process runs it.
+void StartTest::actionRunsAloneAsTheInstanceRunsIt()
+{
+    QFETCH(bool, instanceRunning);
+    QProcess instance;
+    const auto stopInstance = qScopeGuard([&] {
+        instance.terminate();
+        if (!instance.waitForFinished(5000))
+            instance.kill();
+        instance.waitForFinished();
+    });
+    if (instanceRunning) {
+        instance.start(QStringLiteral(VIRALON_PATH), {QStringLiteral("--background")});
+        QVERIFY(instance.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(InstanceChannel::ask(QStringLiteral("ping"), 1s), 10000);
+    }
+    QProcess command;
+    const Finished result =
+        runViralon(command, {QStringLiteral("--convert-selection"), QStringLiteral("to-latin")});
+    QCOMPARE(result.exitCode, 1);
+    QCOMPARE(result.err, QStringLiteral("viralon: this desktop lets no program read another "
+                                        "program's selection, and gave Viralon no text from the "
+                                        "clipboard (Wayland gives it only to the window in front): "
+                                        "use the window\n"));
+    if (instanceRunning) {
+        // Where no key can be grabbed, the instance says what to bind instead, naming every
+        // action.
+        instance.terminate();
+        QVERIFY(instance.waitForFinished(5000));
+        QVERIFY2(QString::fromUtf8(instance.readAllStandardError())
+                     .contains(QStringLiteral("'viralon --convert-selection ACTION' (fix-layout, "
+                                              "swap-layout, to-latin or to-cyrillic) instead")),
+                 "the instance's warning");
+    }
 }
 
 void StartTest::terminalClasses_data()
