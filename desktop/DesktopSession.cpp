@@ -88,12 +88,15 @@ void DesktopSession::bindShortcuts(const QString& context)
     }
 }
 
-void DesktopSession::releaseShortcuts()
+// Where they can be let go, the keys reach the dialog's fields, which can then take them.
+// Elsewhere they still come to us, and runAction() turns them down.
+bool DesktopSession::releaseShortcuts()
 {
-    if (!shortcuts_->unavailableReason().isEmpty())
-        return;
+    if (!shortcuts_->unavailableReason().isEmpty() || !shortcuts_->releasesKeys())
+        return false;
     for (const SelectionAction action : kSelectionActions)
         shortcuts_->bind(shortcutId(action), QKeySequence());
+    return true;
 }
 
 void DesktopSession::createTray()
@@ -134,7 +137,7 @@ void DesktopSession::openSettings()
     if (settingsOpen_)
         return;
     settingsOpen_ = true;
-    releaseShortcuts();
+    const bool released = releaseShortcuts();
     SettingsDialog dialog(
         settings_,
         // Where no key can be grabbed, the note under the shortcuts says so once, not each row.
@@ -146,7 +149,7 @@ void DesktopSession::openSettings()
     settingsOpen_ = false;
     if (accepted)
         applySettings(dialog.settings());
-    else if (shortcuts_->unavailableReason().isEmpty())
+    else if (released)
         bindShortcuts(QStringLiteral("shortcut for "));
 }
 

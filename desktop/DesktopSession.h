@@ -41,7 +41,8 @@ public:
 
 private:
     void bindShortcuts(const QString& context);
-    void releaseShortcuts();
+    // Unbinds every shortcut where that gives the keys back; says whether it did.
+    bool releaseShortcuts();
     void createTray();
     void applySettings(const DesktopSettings& settings);
     void answer(const QString& request, const InstanceServer::Answer& reply);

@@ -42,11 +42,6 @@ bool isPlainEscape(const QKeyEvent& event)
            (event.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
 }
 
-QString schemeName(std::string_view name)
-{
-    return fromView(name);
-}
-
 QLabel* plainLabel(const QString& objectName)
 {
     auto* label = new QLabel;
@@ -235,11 +230,10 @@ void SettingsDialog::showProblem(ShortcutRow& row, const QString& problem)
 void SettingsDialog::showSchemeNote()
 {
     const QString name = scheme_->currentData().toString();
-    const viralon::Scheme* scheme = viralon::findScheme(name.toStdString());
-    const bool goesBack = scheme == nullptr || scheme->toCyrillic() != nullptr;
+    const bool goesBack = schemeRefusal(SelectionAction::ToCyrillic, name.toStdString()).empty();
     QStringList back;
     for (const std::string_view reversible : viralon::reversibleSchemes())
-        back << schemeName(reversible);
+        back << fromView(reversible);
     schemeNote_->setText(
         goesBack ? QString()
                  : QStringLiteral("%1 converts to Latin only: “%2” refuses to run with it. The "

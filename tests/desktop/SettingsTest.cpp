@@ -247,8 +247,10 @@ public:
         return {};
     }
     QString check(const QKeySequence&) override { return {}; }
+    bool releasesKeys() const override { return releases; }
 
     std::map<QString, QKeySequence> bound;
+    bool releases = true;
 };
 
 } // namespace
@@ -1116,10 +1118,20 @@ private slots:
 
     // The action's own Ctrl+C would land in the focused field, which would take it for the new
     // shortcut: while the dialog is open, the session lets its keys go and runs nothing.
+    void shortcutsRestWhileTheDialogIsOpen_data()
+    {
+        QTest::addColumn<bool>("releases");
+        QTest::newRow("keys grabbed by us, as on X11") << true;
+        // Where the desktop keeps the keys, they still come, and are turned down.
+        QTest::newRow("keys kept by the desktop, as through a portal") << false;
+    }
+
     void shortcutsRestWhileTheDialogIsOpen()
     {
+        QFETCH(bool, releases);
         QWidget window;
         auto recorded = std::make_unique<RecordedShortcuts>();
+        recorded->releases = releases;
         RecordedShortcuts* shortcuts = recorded.get();
         DesktopSession session(&window, defaultSettings(), true, std::move(recorded));
         const auto boundNow = [&] {
@@ -1146,10 +1158,11 @@ private slots:
                 accept ? dialog->accept() : dialog->reject();
             });
             session.openSettings();
-            QCOMPARE(boundWhileOpen, std::optional(defaultsWith([](DesktopSettings& s) {
-                         for (const SelectionAction action : kSelectionActions)
-                             s.setShortcut(action, {});
-                     })));
+            const DesktopSettings released = defaultsWith([](DesktopSettings& s) {
+                for (const SelectionAction action : kSelectionActions)
+                    s.setShortcut(action, {});
+            });
+            QCOMPARE(boundWhileOpen, std::optional(releases ? released : defaultSettings()));
             QVERIFY(asked && !asked->done);
             QCOMPARE(asked->message,
                      QStringLiteral("the settings are open: close them to run an action"));
