@@ -9,14 +9,11 @@ namespace {
 
 std::string checkedScheme(const std::string& scheme, const std::string& action)
 {
-    const viralon::Scheme* found = viralon::findScheme(scheme);
-    if (found == nullptr)
-        return "unknown scheme '" + scheme + "' (see 'viralon-convert --list-schemes')";
-    const viralon::modes::Mode& mode = actionMode(*actionNamed(action));
-    if (mode.scheme == viralon::modes::SchemeSide::None)
+    const SelectionAction chosen = *actionNamed(action);
+    if (std::string refused = schemeRefusal(chosen, scheme); !refused.empty())
+        return refused;
+    if (actionMode(chosen).scheme == viralon::modes::SchemeSide::None)
         return "the action '" + action + "' takes no scheme";
-    if (viralon::modes::schemeRules(mode, *found) == nullptr)
-        return "the scheme '" + scheme + "' does not convert back to Cyrillic";
     return {};
 }
 

@@ -66,6 +66,8 @@ int convertSelection(const StartOptions& options)
     if (const std::optional<QString> answer = InstanceChannel::ask(request, kActionPatience))
         return reportOutcome(decodeAnswer(*answer));
     const LoadedSettings loaded = loadSettings();
+    if (!loaded.warning.isEmpty())
+        warn(loaded.warning);
     const std::string scheme =
         options.scheme.empty() ? loaded.settings.scheme.toStdString() : options.scheme;
     return reportOutcome(convertHere(*actionNamed(options.action), scheme));

@@ -37,6 +37,11 @@ ActionRunner::~ActionRunner() = default;
 
 void ActionRunner::run(SelectionAction action, const std::string& scheme, Finished finished)
 {
+    // Any other table would convert the text the wrong way without a word.
+    if (const std::string refused = schemeRefusal(action, scheme); !refused.empty()) {
+        finished({false, QString::fromStdString(refused)});
+        return;
+    }
     if (convertInOwnField(action, scheme)) {
         finished({true, {}});
         return;

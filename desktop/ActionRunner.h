@@ -21,7 +21,8 @@ public:
     ActionRunner();
     ~ActionRunner();
 
-    // `finished` is called once when the action has ended: at once, or from the event loop.
+    // `finished` is called once when the action has ended: at once, or from the event loop. A
+    // scheme that cannot serve the action ends it at once, nothing touched, with the reason.
     void run(SelectionAction action, const std::string& scheme, Finished finished);
 
 private:

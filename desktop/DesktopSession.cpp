@@ -44,8 +44,15 @@ std::vector<ShortcutAction> shortcutActions()
 } // namespace
 
 DesktopSession::DesktopSession(QWidget* window, DesktopSettings settings, bool background)
+    : DesktopSession(window, std::move(settings), background,
+                     Platform::current().globalShortcuts(shortcutActions()))
+{
+}
+
+DesktopSession::DesktopSession(QWidget* window, DesktopSettings settings, bool background,
+                               std::unique_ptr<GlobalShortcuts> shortcuts)
     : window_(window), settings_(std::move(settings)), background_(background),
-      shortcuts_(Platform::current().globalShortcuts(shortcutActions()))
+      shortcuts_(std::move(shortcuts))
 {
     connect(shortcuts_.get(), &GlobalShortcuts::activated, this,
             [this](const QString& id) { runAsked(*actionNamed(id.toStdString())); });
@@ -79,6 +86,17 @@ void DesktopSession::bindShortcuts(const QString& context)
         if (!refused.isEmpty())
             tell(context + actionTitle(action) + QStringLiteral(": ") + refused);
     }
+}
+
+// Where they can be let go, the keys reach the dialog's fields, which can then take them.
+// Elsewhere they still come to us, and runAction() turns them down.
+bool DesktopSession::releaseShortcuts()
+{
+    if (!shortcuts_->unavailableReason().isEmpty() || !shortcuts_->releasesKeys())
+        return false;
+    for (const SelectionAction action : kSelectionActions)
+        shortcuts_->bind(shortcutId(action), QKeySequence());
+    return true;
 }
 
 void DesktopSession::createTray()
@@ -119,6 +137,7 @@ void DesktopSession::openSettings()
     if (settingsOpen_)
         return;
     settingsOpen_ = true;
+    const bool released = releaseShortcuts();
     SettingsDialog dialog(
         settings_,
         // Where no key can be grabbed, the note under the shortcuts says so once, not each row.
@@ -126,9 +145,12 @@ void DesktopSession::openSettings()
             return shortcuts_->unavailableReason().isEmpty() ? shortcuts_->check(keys) : QString();
         },
         shortcuts_->unavailableReason(), window_->isVisible() ? window_.data() : nullptr);
-    if (dialog.exec() == QDialog::Accepted)
-        applySettings(dialog.settings());
+    const bool accepted = dialog.exec() == QDialog::Accepted;
     settingsOpen_ = false;
+    if (accepted)
+        applySettings(dialog.settings());
+    else if (released)
+        bindShortcuts(QStringLiteral("shortcut for "));
 }
 
 void DesktopSession::applySettings(const DesktopSettings& settings)
@@ -150,6 +172,10 @@ void DesktopSession::applySettings(const DesktopSettings& settings)
 void DesktopSession::runAction(SelectionAction action, const QString& scheme,
                                ActionRunner::Finished finished)
 {
+    if (settingsOpen_) {
+        finished({false, QStringLiteral("the settings are open: close them to run an action")});
+        return;
+    }
     runner_.run(action, scheme.toStdString(), std::move(finished));
 }
 

@@ -24,18 +24,25 @@ class DesktopSession : public QObject
 public:
     // `window` is the program's window, shown or not; `background` says it started hidden.
     DesktopSession(QWidget* window, DesktopSettings settings, bool background);
+    // The same with the shortcuts of the caller's choosing, in place of the platform's.
+    DesktopSession(QWidget* window, DesktopSettings settings, bool background,
+                   std::unique_ptr<GlobalShortcuts> shortcuts);
     ~DesktopSession() override;
 
     // Starts answering later starts; returns why not (another instance runs), or empty.
     QString listen();
 
     void showWindow();
+    // While the dialog is open our shortcuts are let go, and no action runs: its keys would
+    // land in the dialog's fields.
     void openSettings();
     // Runs the action on the focused application; `finished` hears how it ended.
     void runAction(SelectionAction action, const QString& scheme, ActionRunner::Finished finished);
 
 private:
     void bindShortcuts(const QString& context);
+    // Unbinds every shortcut where that gives the keys back; says whether it did.
+    bool releaseShortcuts();
     void createTray();
     void applySettings(const DesktopSettings& settings);
     void answer(const QString& request, const InstanceServer::Answer& reply);

@@ -73,6 +73,18 @@ QString actionList()
     return QString::fromStdString(modes::listed(modes::actionNames(), " or "));
 }
 
+std::string schemeRefusal(SelectionAction action, std::string_view scheme)
+{
+    const viralon::Scheme* found = viralon::findScheme(scheme);
+    if (found == nullptr)
+        return "unknown scheme '" + std::string(scheme) +
+               "' (see 'viralon-convert --list-schemes')";
+    const modes::Mode& mode = actionMode(action);
+    if (mode.scheme != modes::SchemeSide::None && modes::schemeRules(mode, *found) == nullptr)
+        return "the scheme '" + std::string(scheme) + "' does not convert back to Cyrillic";
+    return {};
+}
+
 QString convertText(SelectionAction action, const QString& text, std::string_view scheme)
 {
     const QByteArray utf8 = text.toUtf8();

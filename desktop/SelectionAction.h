@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
 
 // What a shortcut does to the selected text of the focused application: a mode of the
@@ -34,6 +35,11 @@ std::optional<SelectionAction> actionNamed(std::string_view name);
 QString actionTitle(SelectionAction action);
 // "fix-layout, swap-layout, to-latin or to-cyrillic", for messages that name them all.
 QString actionList();
+
+// Why `scheme` cannot serve the action, in one line: it is unknown, or it has no rules for the
+// action's way (the way back of a scheme that converts to Latin only). Empty where it serves,
+// and for a known scheme given to an action that takes none.
+std::string schemeRefusal(SelectionAction action, std::string_view scheme);
 
 // The text converted as the action says; `scheme` names a built-in scheme and serves the two
 // transliterations only. An unknown scheme, or one that does not convert back to Cyrillic,

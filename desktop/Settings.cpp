@@ -1,6 +1,7 @@
 #include "desktop/Settings.h"
 
 #include "conversion/schemes/Schemes.h"
+#include "desktop/ShortcutRules.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,6 +29,10 @@ const QString kSchemeKey = QStringLiteral("transliteration/scheme");
 const QString kStartAtLoginKey = QStringLiteral("background/startAtLogin");
 const QString kKeepRunningKey = QStringLiteral("background/keepRunningWhenClosed");
 
+// A few hundred bytes are enough for every setting. QSettings reads a file whole, and more than
+// once: a big one (or a sparse one that says it is big) would cost seconds and gigabytes first.
+constexpr qint64 kLargestFile = 1024 * 1024;
+
 // An INI file holds strings only; anything else came from an @Variant or a list someone wrote.
 std::optional<QString> stringValue(const QVariant& value)
 {
@@ -48,7 +53,11 @@ std::optional<QKeySequence> shortcutValue(const QVariant& value)
     if (keys.isEmpty())
         return std::nullopt;
     const Qt::Key key = keys[0].key();
-    if (key == Qt::Key_unknown || key == 0 || isModifierKey(key))
+    if (key == Qt::Key_unknown || key == 0)
+        return std::nullopt;
+    // Keys the dialog refuses, written by hand or by an older version, would take Ctrl+C and
+    // the like from every other program.
+    if (!shortcutRefusal(keys).isEmpty())
         return std::nullopt;
     return firstChord(keys);
 }
@@ -111,6 +120,23 @@ struct FileCondition
     bool exists = false;
     QString unreadable; // why it cannot be read, or empty
     bool damaged = false;
+    QString damage; // why it is damaged as a whole, where that is worth saying
+
+    static FileCondition unreadableFile(const QString& why)
+    {
+        FileCondition condition;
+        condition.exists = true;
+        condition.unreadable = why;
+        return condition;
+    }
+    static FileCondition readFile(bool damaged, const QString& why = {})
+    {
+        FileCondition condition;
+        condition.exists = true;
+        condition.damaged = damaged;
+        condition.damage = why;
+        return condition;
+    }
 };
 
 FileCondition conditionOf(const QString& path)
@@ -119,20 +145,27 @@ FileCondition conditionOf(const QString& path)
     if (!info.exists())
         return {};
     if (info.isDir())
-        return {true, QStringLiteral("it is a folder"), false};
+        return FileCondition::unreadableFile(QStringLiteral("it is a folder"));
     // A pipe or a device in its place would hang QSettings.
     if (!info.isFile())
-        return {true, QStringLiteral("it is not a file"), false};
+        return FileCondition::unreadableFile(QStringLiteral("it is not a file"));
+    const FileCondition tooLarge =
+        FileCondition::readFile(true, QStringLiteral("it is larger than 1 MB"));
+    if (info.size() > kLargestFile)
+        return tooLarge;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return {true, file.errorString(), false};
-    const QByteArray bytes = file.readAll();
+        return FileCondition::unreadableFile(file.errorString());
+    // The file may have grown since it was looked at.
+    const QByteArray bytes = file.read(kLargestFile + 1);
+    if (bytes.size() > kLargestFile)
+        return tooLarge;
     const QSettings parsed(path, QSettings::IniFormat);
     if (parsed.status() == QSettings::AccessError)
-        return {true, QStringLiteral("access denied"), false};
+        return FileCondition::unreadableFile(QStringLiteral("access denied"));
     const bool damaged = !isText(bytes) || parsed.status() == QSettings::FormatError ||
                          (parsed.allKeys().isEmpty() && holdsEntries(bytes));
-    return {true, {}, damaged};
+    return FileCondition::readFile(damaged);
 }
 
 QString damageWarning(const QString& path, bool wholeFile, const QStringList& values,
@@ -256,6 +289,11 @@ LoadedSettings loadSettings()
         return {settings, QStringLiteral("the settings file %1 cannot be read (%2); using the "
                                          "defaults")
                               .arg(QDir::toNativeSeparators(path), condition.unreadable)};
+    }
+    // Too big to hand to QSettings at all.
+    if (!condition.damage.isEmpty()) {
+        return {settings, QStringLiteral("the settings file %1 is damaged (%2); using the defaults")
+                              .arg(QDir::toNativeSeparators(path), condition.damage)};
     }
 
     const QSettings file(path, QSettings::IniFormat);

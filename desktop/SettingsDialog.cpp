@@ -1,13 +1,16 @@
 #include "desktop/SettingsDialog.h"
 
 #include "conversion/schemes/Schemes.h"
+#include "desktop/ShortcutRules.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QKeySequenceEdit>
 #include <QLabel>
 #include <QPushButton>
@@ -22,39 +25,21 @@ QString fromView(std::string_view text)
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// Taken system-wide without Ctrl, Alt or Super, such a key would stop typing or moving the
-// cursor in every other program.
-bool typesText(const QKeySequence& keys)
+// With Ctrl held, X reports the Pause key as Break, which Qt knows no key for: without this the
+// default Ctrl+Pause could not be typed back in.
+constexpr quint32 kBreakKeysym = 0xff6b;
+constexpr quint32 kPauseKeysym = 0xff13;
+
+bool isBreak(const QKeyEvent& event)
 {
-    const QKeyCombination combination = keys[0];
-    if (combination.keyboardModifiers() &
-        (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
-        return false;
-    // Below Key_Escape the key codes are the characters the keys type.
-    const Qt::Key key = combination.key();
-    if (key < Qt::Key_Escape)
-        return true;
-    switch (key) {
-    case Qt::Key_Escape:
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab:
-    case Qt::Key_Backspace:
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Insert:
-    case Qt::Key_Delete:
-    case Qt::Key_Home:
-    case Qt::Key_End:
-    case Qt::Key_Left:
-    case Qt::Key_Up:
-    case Qt::Key_Right:
-    case Qt::Key_Down:
-    case Qt::Key_PageUp:
-    case Qt::Key_PageDown:
-        return true;
-    default:
-        return false;
-    }
+    return (event.key() == 0 || event.key() == Qt::Key_unknown) &&
+           event.nativeVirtualKey() == kBreakKeysym;
+}
+
+bool isPlainEscape(const QKeyEvent& event)
+{
+    return event.key() == Qt::Key_Escape &&
+           (event.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
 }
 
 QLabel* plainLabel(const QString& objectName)
@@ -92,6 +77,9 @@ SettingsDialog::SettingsDialog(const DesktopSettings& current, ShortcutCheck che
     auto* form = new QFormLayout;
     scheme_ = makeSchemeBox();
     form->addRow(QStringLiteral("Transliteration &scheme:"), scheme_);
+    schemeNote_ = plainLabel(QStringLiteral("schemeNote"));
+    form->addRow(QString(), schemeNote_);
+    connect(scheme_, &QComboBox::currentIndexChanged, this, &SettingsDialog::showSchemeNote);
     layout->addLayout(form);
 
     startAtLogin_ = new QCheckBox(QStringLiteral("Start in the background at &login"));
@@ -102,7 +90,8 @@ SettingsDialog::SettingsDialog(const DesktopSettings& current, ShortcutCheck che
     keepRunning_->setObjectName(QStringLiteral("keepRunning"));
     layout->addWidget(keepRunning_);
 
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel |
+                                         QDialogButtonBox::RestoreDefaults);
     // A click on OK that took the focus would end the editor's recording on its way out, its
     // refusal shown in a dialog that closes at once. Left with the editor, the keys still
     // being entered are judged by accept(), which keeps the dialog open when they are refused.
@@ -110,12 +99,11 @@ SettingsDialog::SettingsDialog(const DesktopSettings& current, ShortcutCheck che
         button->setFocusPolicy(Qt::TabFocus);
     connect(buttons, &QDialogButtonBox::accepted, this, &SettingsDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &SettingsDialog::reject);
+    connect(buttons->button(QDialogButtonBox::RestoreDefaults), &QAbstractButton::clicked, this,
+            [this] { present(defaultSettings()); });
     layout->addWidget(buttons);
 
-    fill(current);
-    // Keys taken earlier that do not work now say so at once, though they stay.
-    for (ShortcutRow& row : rows_)
-        showProblem(row, refusal(row, row.keys));
+    present(current);
 }
 
 SettingsDialog::~SettingsDialog()
@@ -136,6 +124,7 @@ void SettingsDialog::addShortcutRows(QGridLayout* grid)
 
         auto* editor = new QKeySequenceEdit;
         editor->setObjectName(QStringLiteral("shortcut-") + name);
+        editor->installEventFilter(this);
         auto* label = new QLabel(actionTitle(action) + u':');
         label->setBuddy(editor);
 
@@ -209,15 +198,16 @@ bool SettingsDialog::takeKeys(ShortcutRow& row)
 
 QString SettingsDialog::refusal(const ShortcutRow& row, const QKeySequence& keys) const
 {
+    // Keys the desktop keeps for itself never reach the editor, which then ends up empty: that
+    // must not take the action's shortcut away unasked.
+    if (keys.isEmpty() && !row.keys.isEmpty())
+        return QStringLiteral("No keys came through (the desktop may keep them for itself); "
+                              "press others, or use the button beside the field for no shortcut");
     if (keys.isEmpty())
         return {};
     const QString shown = keys.toString(QKeySequence::NativeText);
-    if (isModifierKey(keys[0].key()))
-        return QStringLiteral("%1 makes no shortcut alone; add another key").arg(shown);
-    if (typesText(keys))
-        return QStringLiteral("%1 would stop working in every other program; add Ctrl, Alt or "
-                              "Super")
-            .arg(shown);
+    if (const QString why = shortcutRefusal(keys); !why.isEmpty())
+        return why;
     for (const ShortcutRow& other : rows_) {
         if (&other != &row && other.keys == keys)
             return QStringLiteral("%1 is already the shortcut for “%2”")
@@ -234,6 +224,65 @@ void SettingsDialog::showProblem(ShortcutRow& row, const QString& problem)
 {
     row.problem->setText(problem);
     row.problem->setVisible(!problem.isEmpty());
+    fitMessages();
+}
+
+void SettingsDialog::showSchemeNote()
+{
+    const QString name = scheme_->currentData().toString();
+    const bool goesBack = schemeRefusal(SelectionAction::ToCyrillic, name.toStdString()).empty();
+    QStringList back;
+    for (const std::string_view reversible : viralon::reversibleSchemes())
+        back << fromView(reversible);
+    schemeNote_->setText(
+        goesBack ? QString()
+                 : QStringLiteral("%1 converts to Latin only: “%2” refuses to run with it. The "
+                                  "schemes that convert back: %3.")
+                       .arg(name, actionTitle(SelectionAction::ToCyrillic),
+                            back.join(QStringLiteral(", "))));
+    schemeNote_->setVisible(!goesBack);
+    fitMessages();
+}
+
+// A top-level window does not grow for the lines a word-wrapped label takes: without this the
+// second line of a message is cut off.
+void SettingsDialog::fitMessages()
+{
+    QLayout* whole = layout();
+    if (whole == nullptr)
+        return;
+    whole->activate();
+    const int needed = whole->hasHeightForWidth() ? whole->totalHeightForWidth(width())
+                                                  : whole->totalMinimumSize().height();
+    if (needed > height())
+        resize(width(), needed);
+}
+
+void SettingsDialog::present(const DesktopSettings& settings)
+{
+    fill(settings);
+    // Keys taken earlier that do not work now say so at once, though they stay.
+    for (ShortcutRow& row : rows_)
+        showProblem(row, refusal(row, row.keys));
+}
+
+bool SettingsDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return QDialog::eventFilter(watched, event);
+    const auto& key = static_cast<const QKeyEvent&>(*event);
+    // The editor would take Escape as a shortcut; a dialog closes on it.
+    if (isPlainEscape(key)) {
+        reject();
+        return true;
+    }
+    if (isBreak(key)) {
+        QKeyEvent pause(QEvent::KeyPress, Qt::Key_Pause, key.modifiers(), key.nativeScanCode(),
+                        kPauseKeysym, key.nativeModifiers(), key.text(), key.isAutoRepeat());
+        QCoreApplication::sendEvent(watched, &pause);
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void SettingsDialog::fill(const DesktopSettings& settings)
@@ -247,6 +296,7 @@ void SettingsDialog::fill(const DesktopSettings& settings)
     scheme_->setCurrentIndex(scheme >= 0 ? scheme : 0);
     startAtLogin_->setChecked(settings.startAtLogin);
     keepRunning_->setChecked(settings.keepRunningWhenClosed);
+    showSchemeNote();
 }
 
 DesktopSettings SettingsDialog::settings() const

@@ -15,7 +15,8 @@ class QLabel;
 
 // The settings the user can change: a shortcut for each action, the transliteration scheme,
 // starting at login and staying in the background. A shortcut that cannot work is refused as
-// soon as it is entered: the row says why and gets its previous keys back.
+// soon as it is entered: the row says why and gets its previous keys back. Escape closes the
+// dialog as Cancel does, and Restore defaults puts the defaults in every field.
 class SettingsDialog : public QDialog
 {
     Q_OBJECT
@@ -37,6 +38,9 @@ public slots:
     void accept() override;
     void reject() override;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     struct ShortcutRow
     {
@@ -53,11 +57,16 @@ private:
     QString refusal(const ShortcutRow& row, const QKeySequence& keys) const;
     void showProblem(ShortcutRow& row, const QString& problem);
     void fill(const DesktopSettings& settings);
+    // Fills the fields and says at once which keys do not work (they stay).
+    void present(const DesktopSettings& settings);
+    void showSchemeNote();
+    void fitMessages();
 
     DesktopSettings opened_;
     ShortcutCheck check_;
     std::vector<ShortcutRow> rows_;
     QComboBox* scheme_ = nullptr;
+    QLabel* schemeNote_ = nullptr;
     QCheckBox* startAtLogin_ = nullptr;
     QCheckBox* keepRunning_ = nullptr;
 };

@@ -29,6 +29,9 @@ public:
     // Why `keys` could not be bound, or empty when they could (or are ours already).
     virtual QString check(const QKeySequence& keys) = 0;
     virtual QString unavailableReason() const { return {}; }
+    // Whether unbinding gives the keys back to the focused program at once. Where the desktop
+    // keeps them (a portal), each bind is a round trip to it and may ask the user again.
+    virtual bool releasesKeys() const { return true; }
 
 signals:
     void activated(const QString& action);

@@ -23,6 +23,7 @@ public:
     // The keys are handed to the portal together, once the caller has bound all of them.
     QString bind(const QString& action, const QKeySequence& keys) override;
     QString check(const QKeySequence&) override { return {}; }
+    bool releasesKeys() const override { return false; }
 
     // The portal's name for `keys`, as the shortcuts' own notation writes them: "CTRL+Pause".
     static QString trigger(const QKeySequence& keys);

@@ -4,15 +4,19 @@
 #include "desktop/Settings.h"
 #include "conversion/schemes/Schemes.h"
 #include "desktop/Autostart.h"
+#include "desktop/DesktopSession.h"
 #include "desktop/SettingsDialog.h"
+#include "platform/GlobalShortcuts.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QKeySequenceEdit>
 #include <QLabel>
 #include <QProcess>
@@ -21,10 +25,12 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <csignal>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -216,6 +222,36 @@ QByteArray run(const QString& program, const QStringList& arguments, int* exitCo
 }
 
 const QKeySequence kHeldKeys(Qt::CTRL | Qt::ALT | Qt::Key_F12);
+// Keys another program holds, for a reason that takes several lines to say.
+const QKeySequence kLongHeldKeys(Qt::CTRL | Qt::ALT | Qt::Key_F11);
+const QString kLongReason =
+    QStringLiteral("the window manager keeps these keys for switching between workspaces, and "
+                   "the desktop's own settings can give them back, under Keyboard, Shortcuts, "
+                   "Navigation, where the entry for the next workspace holds them today");
+
+// The most the process has held at once, in kilobytes.
+long peakMemory()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// Shortcuts that only note what they were told, for the session to bind through.
+class RecordedShortcuts : public GlobalShortcuts
+{
+public:
+    QString bind(const QString& action, const QKeySequence& keys) override
+    {
+        bound[action] = keys;
+        return {};
+    }
+    QString check(const QKeySequence&) override { return {}; }
+    bool releasesKeys() const override { return releases; }
+
+    std::map<QString, QKeySequence> bound;
+    bool releases = true;
+};
 
 } // namespace
 
@@ -241,6 +277,8 @@ private:
             settings,
             [this](SelectionAction action, const QKeySequence& keys) {
                 checked_ << qMakePair(action, keys);
+                if (keys == kLongHeldKeys)
+                    return kLongReason;
                 return keys == kHeldKeys ? QStringLiteral("another program holds it") : QString();
             },
             note);
@@ -445,6 +483,18 @@ private slots:
                 s.setShortcut(SelectionAction::SwapLayout, QKeySequence(Qt::SHIFT | Qt::Key_Pause));
             }),
             damaged("shortcut for swap-layout"));
+        // An older version took these from the dialog; Ctrl+C then copied nowhere.
+        row("a common editing key", replaced(kSoundFile, "to-latin=Ctrl+Alt+L", "to-latin=Ctrl+C"),
+            soundSettings([](DesktopSettings& s) {
+                s.setShortcut(SelectionAction::ToLatin, QKeySequence(Qt::CTRL | Qt::Key_Pause));
+            }),
+            damaged("shortcut for to-latin"));
+        row("a key without Ctrl, Alt or Super",
+            replaced(kSoundFile, "fix-layout=Ctrl+Alt+F", "fix-layout=F5"),
+            soundSettings([](DesktopSettings& s) {
+                s.setShortcut(SelectionAction::FixLayout, QKeySequence(Qt::Key_Pause));
+            }),
+            damaged("shortcut for fix-layout"));
         row("an unknown scheme", replaced(kSoundFile, "scheme=gost_779", "scheme=klingon"),
             soundSettings([](DesktopSettings& s) { s.scheme = QStringLiteral("viralon"); }),
             damaged("transliteration scheme"));
@@ -550,6 +600,60 @@ private slots:
         const LoadedSettings loaded = loadSettings();
         QCOMPARE(loaded.warning, QString());
         QCOMPARE(loaded.settings, soundSettings());
+    }
+
+    // Neither read whole nor waited on: each returns at once with the defaults, and the process
+    // grows by far less than the file's size.
+    void bigOrOddFilesAreNotRead_data()
+    {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<QString>("warning"); // %1: the file's path
+        const QString tooLarge = QStringLiteral(
+            "the settings file %1 is damaged (it is larger than 1 MB); using the defaults");
+        QTest::newRow("just over 1 MB of settings") << "over 1 MB" << tooLarge;
+        QTest::newRow("a sparse 1 GB file") << "sparse 1 GB" << tooLarge;
+        QTest::newRow("a pipe no one writes")
+            << "pipe"
+            << QStringLiteral("the settings file %1 cannot be read (it is not a file); using the "
+                              "defaults");
+        QTest::newRow("a folder")
+            << "folder"
+            << QStringLiteral("the settings file %1 cannot be read (it is a folder); using the "
+                              "defaults");
+    }
+
+    void bigOrOddFilesAreNotRead()
+    {
+        QFETCH(QString, setup);
+        QFETCH(QString, warning);
+        QVERIFY(QDir().mkpath(settingsFolder()));
+        if (setup == QLatin1String("over 1 MB")) {
+            QByteArray contents = kSoundFile;
+            while (contents.size() <= 1024 * 1024)
+                contents += "; a comment to make the file long\n";
+            writeFile(settingsFile(), contents);
+        } else if (setup == QLatin1String("sparse 1 GB")) {
+            QFile file(settingsFile());
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QVERIFY(file.resize(qint64(1) << 30)); // as truncate -s 1G does
+        } else if (setup == QLatin1String("pipe")) {
+            QCOMPARE(::mkfifo(QFile::encodeName(settingsFile()).constData(), 0600), 0);
+        } else {
+            QVERIFY(QDir().mkpath(settingsFile()));
+        }
+
+        const long before = peakMemory();
+        const LoadedSettings loaded = loadSettings();
+        QCOMPARE(loaded.settings, defaultSettings());
+        QCOMPARE(loaded.warning, warning.arg(settingsFile()));
+        // Saving keeps the file aside rather than reading it.
+        QCOMPARE(saveSettings(soundSettings()), QString());
+        QVERIFY2(peakMemory() - before < 64 * 1024,
+                 qPrintable(QStringLiteral("grew by %1 kB").arg(peakMemory() - before)));
+        QVERIFY(QFileInfo::exists(settingsFile() + QStringLiteral(".damaged")));
+        const LoadedSettings saved = loadSettings();
+        QCOMPARE(saved.warning, QString());
+        QCOMPARE(saved.settings, soundSettings());
     }
 
     void saveSaysWhyItFailed_data()
@@ -795,10 +899,47 @@ private slots:
             << SelectionAction::ToCyrillic << QKeySequence("Shift+A")
             << QKeySequence("Ctrl+Shift+Pause")
             << "Shift+A would stop working in every other program; add Ctrl, Alt or Super";
-        QTest::newRow("Escape") << SelectionAction::SwapLayout << QKeySequence("Esc")
-                                << QKeySequence("Shift+Pause")
-                                << "Esc would stop working in every other program; add Ctrl, Alt "
-                                   "or Super";
+        QTest::newRow("an arrow") << SelectionAction::SwapLayout << QKeySequence("Left")
+                                  << QKeySequence("Shift+Pause")
+                                  << "Left would stop working in every other program; add Ctrl, "
+                                     "Alt or Super";
+
+        // Keys that edit text almost everywhere, and keys that would lose their work there.
+        const std::pair<const char*, const char*> refused[] = {
+            {"Ctrl+A", "selects all"},
+            {"Ctrl+C", "copies"},
+            {"Ctrl+V", "pastes"},
+            {"Ctrl+X", "cuts"},
+            {"Ctrl+Y", "redoes"},
+            {"Ctrl+Z", "undoes"},
+            {"Ctrl+S", "saves"},
+            {"Ctrl+Shift+Z", "redoes"},
+            {"Ctrl+Shift+C", "copies in terminals"},
+            {"Ctrl+Shift+V", "pastes in terminals"},
+            {"Ctrl+Ins", "copies"},
+            {"Shift+Ins", "pastes"},
+            {"Shift+Del", "cuts"},
+            {"Ctrl+Backspace", "deletes the word before the cursor"},
+            {"Ctrl+Del", "deletes the word after the cursor"},
+        };
+        for (const auto& [keys, does] : refused) {
+            QTest::newRow(keys) << SelectionAction::ToLatin << QKeySequence(keys)
+                                << QKeySequence("Ctrl+Pause")
+                                << QStringLiteral("%1 %2 in every other program; choose other keys")
+                                       .arg(QLatin1String(keys), QLatin1String(does));
+        }
+        for (const char* keys : {"F1", "F12", "Shift+F5", "Print", "Menu", "Space", "Home"}) {
+            QTest::newRow(keys) << SelectionAction::ToLatin << QKeySequence(keys)
+                                << QKeySequence("Ctrl+Pause")
+                                << QStringLiteral("%1 would stop working in every other program; "
+                                                  "add Ctrl, Alt or Super")
+                                       .arg(QLatin1String(keys));
+        }
+        // Keys that type nothing and edit nothing may stand alone.
+        for (const char* keys : {"ScrollLock", "F13", "Shift+F24", "Ctrl+Alt+C", "Meta+V"}) {
+            QTest::newRow(keys) << SelectionAction::ToLatin << QKeySequence(keys)
+                                << QKeySequence(keys) << QString();
+        }
     }
 
     void shortcutEdits()
@@ -875,6 +1016,162 @@ private slots:
         enter(SelectionAction::FixLayout, QKeySequence("Ctrl+Pause"));
         QCOMPARE(dialog_->settings().shortcut(SelectionAction::FixLayout),
                  QKeySequence("Ctrl+Pause"));
+    }
+
+    // X reports the Pause key as Break while Ctrl is held, a key Qt has no name for.
+    void ctrlBreakIsTakenAsCtrlPause()
+    {
+        openDialog(
+            defaultsWith([](DesktopSettings& s) { s.setShortcut(SelectionAction::ToLatin, {}); }));
+        QKeySequenceEdit* field = editor(SelectionAction::ToLatin);
+        field->setFocus();
+        QTRY_VERIFY(field->hasFocus());
+        constexpr quint32 breakKeysym = 0xff6b;
+        constexpr quint32 pauseKeysym = 0xff13;
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::ControlModifier, 127, breakKeysym, 0x4);
+        QApplication::sendEvent(field, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Pause, Qt::NoModifier, 127, pauseKeysym, 0);
+        QApplication::sendEvent(field, &release);
+        dialog_->findChild<QComboBox*>(QStringLiteral("scheme"))->setFocus();
+        QTRY_VERIFY(!field->hasFocus());
+        QCOMPARE(field->keySequence(), QKeySequence(Qt::CTRL | Qt::Key_Pause));
+        QVERIFY(!problem(SelectionAction::ToLatin)->isVisible());
+        QCOMPARE(dialog_->settings(), defaultSettings());
+    }
+
+    void escapeClosesTheDialog()
+    {
+        openDialog(soundSettings());
+        enter(SelectionAction::FixLayout, QKeySequence("Meta+F"));
+        type(SelectionAction::SwapLayout, QKeySequence(Qt::Key_Escape));
+        QTRY_VERIFY(!dialog_->isVisible());
+        QCOMPARE(dialog_->result(), int(QDialog::Rejected));
+        QCOMPARE(dialog_->settings(), soundSettings());
+    }
+
+    void restoreDefaults()
+    {
+        openDialog(soundSettings());
+        QTest::mouseClick(button(QDialogButtonBox::RestoreDefaults), Qt::LeftButton);
+        QCOMPARE(dialog_->settings(), defaultSettings());
+        for (const SelectionAction action : kSelectionActions)
+            QCOMPARE(editor(action)->keySequence(), defaultSettings().shortcut(action));
+        QTest::mouseClick(button(QDialogButtonBox::Ok), Qt::LeftButton);
+        QCOMPARE(dialog_->result(), int(QDialog::Accepted));
+        QCOMPARE(dialog_->settings(), defaultSettings());
+    }
+
+    // A key the window manager keeps never reaches the field: only Ctrl does, and the field
+    // ends up empty. That must not take the shortcut away unasked.
+    void anEmptyFieldIsRefused()
+    {
+        openDialog(defaultSettings());
+        QKeySequenceEdit* field = editor(SelectionAction::ToLatin);
+        field->setFocus();
+        QTRY_VERIFY(field->hasFocus());
+        QTest::keyPress(field, Qt::Key_Control, Qt::ControlModifier);
+        QTest::keyRelease(field, Qt::Key_Control, Qt::NoModifier);
+        QTest::mouseClick(button(QDialogButtonBox::Ok), Qt::LeftButton);
+        QVERIFY(dialog_->isVisible());
+        QCOMPARE(field->keySequence(), QKeySequence(Qt::CTRL | Qt::Key_Pause));
+        QVERIFY(problem(SelectionAction::ToLatin)->isVisible());
+        QVERIFY(problem(SelectionAction::ToLatin)->text().startsWith("No keys came through"));
+        QCOMPARE(dialog_->settings(), defaultSettings());
+    }
+
+    // A reason of several lines shows every one of them, in any row.
+    void aLongRefusalIsShownWhole()
+    {
+        openDialog(defaultSettings());
+        for (const SelectionAction action : kSelectionActions) {
+            enter(action, kLongHeldKeys);
+            QLabel* label = problem(action);
+            QCOMPARE(label->text(), kLongHeldKeys.toString(QKeySequence::NativeText) +
+                                        QStringLiteral(" cannot be used: ") + kLongReason);
+            QTRY_VERIFY2(label->heightForWidth(label->width()) <= label->height(),
+                         qPrintable(QStringLiteral("%1 px of text in %2 px")
+                                        .arg(label->heightForWidth(label->width()))
+                                        .arg(label->height())));
+            QVERIFY(label->minimumSizeHint().width() <= label->width());
+            const QRect shown(label->mapTo(dialog_.get(), QPoint(0, 0)), label->size());
+            QVERIFY(dialog_->rect().contains(shown));
+        }
+    }
+
+    void theDialogSaysWhichSchemesGoBack()
+    {
+        openDialog(
+            defaultsWith([](DesktopSettings& s) { s.scheme = QStringLiteral("icao_doc_9303"); }));
+        auto* note = dialog_->findChild<QLabel*>(QStringLiteral("schemeNote"));
+        QVERIFY(note->isVisible());
+        QStringList back;
+        for (const std::string_view name : viralon::reversibleSchemes())
+            back << QString::fromUtf8(name.data(), name.size());
+        QCOMPARE(note->text(), QStringLiteral("icao_doc_9303 converts to Latin only: “To Cyrillic” "
+                                              "refuses to run with it. The schemes that convert "
+                                              "back: %1.")
+                                   .arg(back.join(QStringLiteral(", "))));
+        auto* schemes = dialog_->findChild<QComboBox*>(QStringLiteral("scheme"));
+        schemes->setCurrentIndex(schemes->findData(QStringLiteral("viralon")));
+        QVERIFY(!note->isVisible());
+    }
+
+    // The action's own Ctrl+C would land in the focused field, which would take it for the new
+    // shortcut: while the dialog is open, the session lets its keys go and runs nothing.
+    void shortcutsRestWhileTheDialogIsOpen_data()
+    {
+        QTest::addColumn<bool>("releases");
+        QTest::newRow("keys grabbed by us, as on X11") << true;
+        // Where the desktop keeps the keys, they still come, and are turned down.
+        QTest::newRow("keys kept by the desktop, as through a portal") << false;
+    }
+
+    void shortcutsRestWhileTheDialogIsOpen()
+    {
+        QFETCH(bool, releases);
+        QWidget window;
+        auto recorded = std::make_unique<RecordedShortcuts>();
+        recorded->releases = releases;
+        RecordedShortcuts* shortcuts = recorded.get();
+        DesktopSession session(&window, defaultSettings(), true, std::move(recorded));
+        const auto boundNow = [&] {
+            DesktopSettings settings = defaultSettings();
+            for (const SelectionAction action : kSelectionActions)
+                settings.setShortcut(
+                    action, shortcuts->bound[QString::fromUtf8(actionName(action).data())]);
+            return settings;
+        };
+        QCOMPARE(boundNow(), defaultSettings());
+        QClipboard* clipboard = QGuiApplication::clipboard();
+
+        for (const bool accept : {false, true}) {
+            clipboard->setText(QStringLiteral("Привет"));
+            std::optional<DesktopSettings> boundWhileOpen;
+            std::optional<ActionOutcome> asked;
+            QTimer::singleShot(0, [&] {
+                auto* dialog = qobject_cast<SettingsDialog*>(QApplication::activeModalWidget());
+                QVERIFY(dialog);
+                boundWhileOpen = boundNow();
+                emit shortcuts->activated(QStringLiteral("to-latin"));
+                session.runAction(SelectionAction::ToLatin, QStringLiteral("viralon"),
+                                  [&](const ActionOutcome& outcome) { asked = outcome; });
+                accept ? dialog->accept() : dialog->reject();
+            });
+            session.openSettings();
+            const DesktopSettings released = defaultsWith([](DesktopSettings& s) {
+                for (const SelectionAction action : kSelectionActions)
+                    s.setShortcut(action, {});
+            });
+            QCOMPARE(boundWhileOpen, std::optional(releases ? released : defaultSettings()));
+            QVERIFY(asked && !asked->done);
+            QCOMPARE(asked->message,
+                     QStringLiteral("the settings are open: close them to run an action"));
+            QCOMPARE(clipboard->text(), QStringLiteral("Привет"));
+            QCOMPARE(boundNow(), defaultSettings());
+        }
+        // Closed, the keys run the action again.
+        emit shortcuts->activated(QStringLiteral("to-latin"));
+        QTRY_COMPARE(clipboard->text(), QStringLiteral("Privet"));
     }
 
     void keysThatStoppedWorkingShowAtOnce()

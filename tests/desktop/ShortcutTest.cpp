@@ -606,6 +606,75 @@ TEST_P(ConvertSelectionCommand, convertsTheFocusedFieldAndSaysHowItWent)
 INSTANTIATE_TEST_SUITE_P(Cases, ConvertSelectionCommand, ::testing::ValuesIn(kCommands),
                          [](const auto& info) { return std::string(info.param.name); });
 
+struct LatinOnlyCase
+{
+    const char* name;
+    bool instanceRunning;
+};
+
+const LatinOnlyCase kLatinOnlyCases[] = {
+    {"throughTheRunningInstance", true},
+    {"byItselfWithNoInstance", false},
+};
+
+void PrintTo(const LatinOnlyCase& latinOnly, std::ostream* out)
+{
+    *out << latinOnly.name;
+}
+
+class LatinOnlyScheme : public Shortcuts, public ::testing::WithParamInterface<LatinOnlyCase>
+{
+};
+
+// A scheme chosen in the settings that has no way back: to-cyrillic says so, as --scheme does,
+// and converts nothing, rather than convert by another table.
+TEST_P(LatinOnlyScheme, toCyrillicRefusesItAndChangesNothing)
+{
+    const std::string refusal =
+        "viralon: the scheme 'icao_doc_9303' does not convert back to Cyrillic";
+    std::filesystem::create_directory(folder_.path() / "config" / "viralon");
+    std::ofstream(folder_.path() / "config" / "viralon" / "viralon.conf")
+        << "[transliteration]\nscheme=icao_doc_9303\n";
+    if (GetParam().instanceRunning) {
+        ASSERT_NO_FATAL_FAILURE(startViralon());
+    }
+    ASSERT_NO_FATAL_FAILURE(serveClipboard(kEarlierText));
+    ASSERT_NO_FATAL_FAILURE(openField(Toolkit::QtLine, "latin only"));
+    ASSERT_NO_FATAL_FAILURE(typeAndSelect("Iuliia Shchukina", "ctrl+a"));
+
+    const ProcessResult result = runViralon({"--convert-selection", "to-cyrillic"});
+    EXPECT_EQ(result.exitCode, 1) << result.err << said();
+    EXPECT_EQ(result.err, refusal + "\n") << said();
+    if (GetParam().instanceRunning) {
+        key({"ctrl+shift+Pause"});
+        EXPECT_TRUE(eventually([&] { return saidLine(refusal); })) << said();
+    }
+    EXPECT_TEXT_EQ("Iuliia Shchukina", *field_->text());
+    EXPECT_TRUE(becomes([] { return clipboard(); }, kEarlierText)) << said();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LatinOnlyScheme, ::testing::ValuesIn(kLatinOnlyCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A settings file that says it holds a gigabyte is not read: the command names it, once, and
+// converts by the defaults.
+TEST_F(Shortcuts, convertSelectionNamesADamagedSettingsFile)
+{
+    const auto settings = folder_.path() / "config" / "viralon" / "viralon.conf";
+    std::filesystem::create_directory(settings.parent_path());
+    std::ofstream(settings).put('[');
+    std::filesystem::resize_file(settings, std::uintmax_t(1) << 30); // as truncate -s 1G does
+    ASSERT_NO_FATAL_FAILURE(serveClipboard(kEarlierText));
+    ASSERT_NO_FATAL_FAILURE(openField(Toolkit::QtLine, "damaged settings"));
+    ASSERT_NO_FATAL_FAILURE(typeAndSelect("ghbdtn", "ctrl+a"));
+
+    const ProcessResult result = runViralon({"--convert-selection", "swap-layout"});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.err, "viralon: the settings file " + settings.string() +
+                              " is damaged (it is larger than 1 MB); using the defaults\n");
+    EXPECT_TRUE(becomes(text(), "привет"));
+}
+
 TEST(ConvertSelectionArguments, anUnknownActionIsAUsageError)
 {
     const ProcessResult result = runViralon({"--convert-selection", "nonsense"});
