@@ -21,13 +21,8 @@ constexpr bool actionsPlaced()
 }
 static_assert(actionsPlaced(), "each action needs a place of its own in the menu");
 
-// A mode converts by rules or by a repair, not both.
-constexpr bool oneWayEach()
-{
-    return std::all_of(std::begin(kModes), std::end(kModes),
-                       [](const Mode& m) { return (m.rules == nullptr) != (m.repair == nullptr); });
-}
-static_assert(oneWayEach(), "a mode has rules or a repair");
+// That a mode converts by rules or by a repair, not both, is a test's (tests/modes): GCC
+// does not take a function's address as a constant under the sanitizers.
 
 // An action's stand-in is a mode of the table that needs no scheme.
 constexpr bool standInsExist()
