@@ -1,24 +1,10 @@
 #include "app/StartOptions.h"
 
-#include "conversion/schemes/Schemes.h"
 #include "desktop/SelectionAction.h"
 
 #include <algorithm>
 
 namespace {
-
-std::string checkedScheme(const std::string& scheme, const std::string& action)
-{
-    const viralon::Scheme* found = viralon::findScheme(scheme);
-    if (found == nullptr)
-        return "unknown scheme '" + scheme + "' (see 'viralon-convert --list-schemes')";
-    const viralon::modes::Mode& mode = actionMode(*actionNamed(action));
-    if (mode.scheme == viralon::modes::SchemeSide::None)
-        return "the action '" + action + "' takes no scheme";
-    if (viralon::modes::schemeRules(mode, *found) == nullptr)
-        return "the scheme '" + scheme + "' does not convert back to Cyrillic";
-    return {};
-}
 
 // The words of `text` in lines of at most `width` characters, each after `indent`.
 std::string wrapped(const std::string& text, std::size_t indent, std::size_t width)
@@ -83,7 +69,7 @@ StartOptions parseStartOptions(const std::vector<std::string>& arguments)
     else if (schemeGiven && options.mode != StartOptions::Mode::ConvertSelection)
         options.error = "--scheme goes with --convert-selection";
     else if (schemeGiven)
-        options.error = checkedScheme(options.scheme, options.action);
+        options.error = schemeRefusal(*actionNamed(options.action), options.scheme);
     return options;
 }
 

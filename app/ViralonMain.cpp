@@ -10,7 +10,9 @@
 #include "window/MainWindow.h"
 
 #include <QClipboard>
+#include <QDir>
 #include <QEventLoop>
+#include <QScopeGuard>
 
 #include <cstdio>
 
@@ -37,9 +39,18 @@ int reportOutcome(const ActionOutcome& outcome)
     return outcome.done ? 0 : 1;
 }
 
-// With no instance running, the action runs here, as the running one would run it.
+// With no instance running, the action runs here, as the running one would run it. What we
+// hold on the clipboard at its end is the user's and must outlive us: where it cannot be
+// handed over, the action does not start, and the clipboard stays as it was.
 ActionOutcome convertHere(SelectionAction action, const std::string& scheme)
 {
+    const QString handOverFolder = ClipboardKeeper::makeHandOverFolder();
+    if (handOverFolder.isEmpty())
+        return {false, QStringLiteral("no private folder to hand the clipboard over in %1: "
+                                      "nothing was converted")
+                           .arg(QDir::tempPath())};
+    const auto cleanUp =
+        qScopeGuard([&] { ClipboardKeeper::removeHandOverFolder(handOverFolder); });
     ActionRunner runner;
     std::optional<ActionOutcome> outcome;
     QEventLoop loop;
@@ -49,13 +60,13 @@ ActionOutcome convertHere(SelectionAction action, const std::string& scheme)
     });
     if (!outcome)
         loop.exec();
-    // Whatever we hold on the clipboard now is the user's: it must outlive us.
-    if (QGuiApplication::clipboard()->ownsClipboard()) {
-        if (const QString failed = ClipboardKeeper::handOver(Application::applicationFilePath());
-            !failed.isEmpty())
-            warn(failed);
-    }
-    return *outcome;
+    if (!QGuiApplication::clipboard()->ownsClipboard())
+        return *outcome;
+    const QString failed =
+        ClipboardKeeper::handOver(Application::applicationFilePath(), handOverFolder);
+    if (failed.isEmpty())
+        return *outcome;
+    return {false, outcome->done ? failed : outcome->message + QStringLiteral("; ") + failed};
 }
 
 int convertSelection(const StartOptions& options)

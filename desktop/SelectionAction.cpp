@@ -73,6 +73,20 @@ QString actionList()
     return QString::fromStdString(modes::listed(modes::actionNames(), " or "));
 }
 
+std::string schemeRefusal(SelectionAction action, std::string_view scheme)
+{
+    const std::string name(scheme);
+    const viralon::Scheme* found = viralon::findScheme(scheme);
+    if (found == nullptr)
+        return "unknown scheme '" + name + "' (see 'viralon-convert --list-schemes')";
+    const modes::Mode& mode = actionMode(action);
+    if (mode.scheme == modes::SchemeSide::None)
+        return "the action '" + std::string(actionName(action)) + "' takes no scheme";
+    if (modes::schemeRules(mode, *found) == nullptr)
+        return "the scheme '" + name + "' does not convert back to Cyrillic";
+    return {};
+}
+
 QString convertText(SelectionAction action, const QString& text, std::string_view scheme)
 {
     const QByteArray utf8 = text.toUtf8();

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
 
 // What a shortcut does to the selected text of the focused application: a mode of the
@@ -34,6 +35,10 @@ std::optional<SelectionAction> actionNamed(std::string_view name);
 QString actionTitle(SelectionAction action);
 // "fix-layout, swap-layout, to-latin or to-cyrillic", for messages that name them all.
 QString actionList();
+
+// Why the action cannot convert by the scheme named: unknown, not one the action takes, or one
+// that does not go back to Cyrillic. Empty where it can.
+std::string schemeRefusal(SelectionAction action, std::string_view scheme);
 
 // The text converted as the action says; `scheme` names a built-in scheme and serves the two
 // transliterations only. An unknown scheme, or one that does not convert back to Cyrillic,
