@@ -10,7 +10,6 @@
 #include "window/MainWindow.h"
 
 #include <QClipboard>
-#include <QDir>
 #include <QEventLoop>
 #include <QScopeGuard>
 
@@ -44,13 +43,11 @@ int reportOutcome(const ActionOutcome& outcome)
 // handed over, the action does not start, and the clipboard stays as it was.
 ActionOutcome convertHere(SelectionAction action, const std::string& scheme)
 {
-    const QString handOverFolder = ClipboardKeeper::makeHandOverFolder();
-    if (handOverFolder.isEmpty())
-        return {false, QStringLiteral("no private folder to hand the clipboard over in %1: "
-                                      "nothing was converted")
-                           .arg(QDir::tempPath())};
+    const ClipboardKeeper::HandOverFolder handOverFolder = ClipboardKeeper::makeHandOverFolder();
+    if (handOverFolder.path.isEmpty())
+        return {false, handOverFolder.failure};
     const auto cleanUp =
-        qScopeGuard([&] { ClipboardKeeper::removeHandOverFolder(handOverFolder); });
+        qScopeGuard([&] { ClipboardKeeper::removeHandOverFolder(handOverFolder.path); });
     ActionRunner runner;
     std::optional<ActionOutcome> outcome;
     QEventLoop loop;
@@ -63,7 +60,7 @@ ActionOutcome convertHere(SelectionAction action, const std::string& scheme)
     if (!QGuiApplication::clipboard()->ownsClipboard())
         return *outcome;
     const QString failed =
-        ClipboardKeeper::handOver(Application::applicationFilePath(), handOverFolder);
+        ClipboardKeeper::handOver(Application::applicationFilePath(), handOverFolder.path);
     if (failed.isEmpty())
         return *outcome;
     return {false, outcome->done ? failed : outcome->message + QStringLiteral("; ") + failed};

@@ -74,9 +74,16 @@ bool waitUntilOwnedElsewhere(int patienceMs)
 
 } // namespace
 
-QString ClipboardKeeper::makeHandOverFolder()
+ClipboardKeeper::HandOverFolder ClipboardKeeper::makeHandOverFolder()
 {
-    return PrivateFolder::fresh(handOverBase() + QLatin1Char('/') + kFolderPrefix);
+    const QString base = handOverBase();
+    if (QString folder = PrivateFolder::fresh(base + QLatin1Char('/') + kFolderPrefix);
+        !folder.isEmpty())
+        return {folder, {}};
+    return {{},
+            QStringLiteral("no private folder to hand the clipboard over in %1: nothing was "
+                           "converted")
+                .arg(base)};
 }
 
 void ClipboardKeeper::removeHandOverFolder(const QString& folder)

@@ -7,9 +7,14 @@
 // another program takes the clipboard.
 namespace ClipboardKeeper {
 
-// A fresh folder that only we can enter, for one hand-over; empty when none can be made. Made
-// before an action touches the clipboard, so that one that could not hand it over never starts.
-QString makeHandOverFolder();
+// A fresh folder that only we can enter, for one hand-over. Made before an action touches the
+// clipboard, so that one that could not hand it over never starts.
+struct HandOverFolder
+{
+    QString path;    // empty when none could be made
+    QString failure; // then why, in one line
+};
+HandOverFolder makeHandOverFolder();
 // Removes what handOver left in the folder, and the folder.
 void removeHandOverFolder(const QString& folder);
 
