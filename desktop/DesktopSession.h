@@ -26,7 +26,8 @@ public:
     DesktopSession(QWidget* window, DesktopSettings settings, bool background);
     ~DesktopSession() override;
 
-    // Starts answering later starts; returns why not (another instance runs), or empty.
+    // Starts answering later starts; returns why not (another instance runs, or another user
+    // holds the socket's name), or empty.
     QString listen();
 
     void showWindow();

@@ -109,7 +109,11 @@ std::optional<QString> InstanceChannel::ask(const QString& request,
             return encodeAnswer({false, QStringLiteral("the running Viralon did not answer")});
         answer += socket.readAll();
     }
-    return QString::fromUtf8(answer.left(answer.indexOf('\n')));
+    const qsizetype end = answer.indexOf('\n');
+    if (end < 0)
+        return encodeAnswer({false, QStringLiteral("the running Viralon gave an answer too long "
+                                                   "to read")});
+    return QString::fromUtf8(answer.left(end));
 }
 
 InstanceServer::InstanceServer(Handler handler, QObject* parent)

@@ -101,6 +101,7 @@ private slots:
 
     void answerLines_data();
     void answerLines();
+    void answerStaysOneLine();
     void actionRunsAloneAsTheInstanceRunsIt_data();
     void actionRunsAloneAsTheInstanceRunsIt();
     void instanceAnswersEachLine_data();
@@ -341,6 +342,12 @@ void StartTest::answerLines()
     } else {
         QVERIFY2(outcome.message.contains(message), qPrintable(outcome.message));
     }
+}
+
+void StartTest::answerStaysOneLine()
+{
+    QCOMPARE(encodeAnswer({false, QStringLiteral("two\nlines\r\n")}),
+             QStringLiteral("1 two lines  "));
 }
 
 namespace {
