@@ -1,21 +1,10 @@
 #include "app/StartOptions.h"
 
-#include "conversion/schemes/Schemes.h"
 #include "desktop/SelectionAction.h"
 
 #include <algorithm>
 
 namespace {
-
-std::string checkedScheme(const std::string& scheme, const std::string& action)
-{
-    const SelectionAction chosen = *actionNamed(action);
-    if (std::string refused = schemeRefusal(chosen, scheme); !refused.empty())
-        return refused;
-    if (actionMode(chosen).scheme == viralon::modes::SchemeSide::None)
-        return "the action '" + action + "' takes no scheme";
-    return {};
-}
 
 // The words of `text` in lines of at most `width` characters, each after `indent`.
 std::string wrapped(const std::string& text, std::size_t indent, std::size_t width)
@@ -80,7 +69,7 @@ StartOptions parseStartOptions(const std::vector<std::string>& arguments)
     else if (schemeGiven && options.mode != StartOptions::Mode::ConvertSelection)
         options.error = "--scheme goes with --convert-selection";
     else if (schemeGiven)
-        options.error = checkedScheme(options.scheme, options.action);
+        options.error = namedSchemeRefusal(*actionNamed(options.action), options.scheme);
     return options;
 }
 

@@ -11,6 +11,7 @@
 
 #include <QClipboard>
 #include <QEventLoop>
+#include <QScopeGuard>
 
 #include <cstdio>
 
@@ -37,9 +38,16 @@ int reportOutcome(const ActionOutcome& outcome)
     return outcome.done ? 0 : 1;
 }
 
-// With no instance running, the action runs here, as the running one would run it.
+// With no instance running, the action runs here, as the running one would run it. What we
+// hold on the clipboard at its end is the user's and must outlive us: where it cannot be
+// handed over, the action does not start, and the clipboard stays as it was.
 ActionOutcome convertHere(SelectionAction action, const std::string& scheme)
 {
+    const ClipboardKeeper::HandOverFolder handOverFolder = ClipboardKeeper::makeHandOverFolder();
+    if (handOverFolder.path.isEmpty())
+        return {false, handOverFolder.failure};
+    const auto cleanUp =
+        qScopeGuard([&] { ClipboardKeeper::removeHandOverFolder(handOverFolder.path); });
     ActionRunner runner;
     std::optional<ActionOutcome> outcome;
     QEventLoop loop;
@@ -49,13 +57,13 @@ ActionOutcome convertHere(SelectionAction action, const std::string& scheme)
     });
     if (!outcome)
         loop.exec();
-    // Whatever we hold on the clipboard now is the user's: it must outlive us.
-    if (QGuiApplication::clipboard()->ownsClipboard()) {
-        if (const QString failed = ClipboardKeeper::handOver(Application::applicationFilePath());
-            !failed.isEmpty())
-            warn(failed);
-    }
-    return *outcome;
+    if (!QGuiApplication::clipboard()->ownsClipboard())
+        return *outcome;
+    const QString failed =
+        ClipboardKeeper::handOver(Application::applicationFilePath(), handOverFolder.path);
+    if (failed.isEmpty())
+        return *outcome;
+    return {false, outcome->done ? failed : outcome->message + QStringLiteral("; ") + failed};
 }
 
 int convertSelection(const StartOptions& options)

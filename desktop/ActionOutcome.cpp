@@ -2,7 +2,12 @@
 
 QString encodeAnswer(const ActionOutcome& outcome)
 {
-    return (outcome.done ? QStringLiteral("0 ") : QStringLiteral("1 ")) + outcome.message;
+    // A line break inside would end the answer early and leave the rest to be taken for the
+    // answer to the next request.
+    QString message = outcome.message;
+    message.replace(QLatin1Char('\r'), QLatin1Char(' '))
+        .replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return (outcome.done ? QStringLiteral("0 ") : QStringLiteral("1 ")) + message;
 }
 
 ActionOutcome decodeAnswer(const QString& line)

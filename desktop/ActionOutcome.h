@@ -12,7 +12,7 @@ struct ActionOutcome
 };
 
 // The outcome as the running instance answers a later start of the program: one line,
-// "0 message" when done, "1 message" when not.
+// "0 message" when done, "1 message" when not; line breaks in the message become spaces.
 QString encodeAnswer(const ActionOutcome& outcome);
 
 // The outcome such a line tells. A line of neither form is a failure that says so, whatever

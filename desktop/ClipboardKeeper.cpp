@@ -1,25 +1,60 @@
 #include "desktop/ClipboardKeeper.h"
 
 #include "desktop/ClipboardSnapshot.h"
-#include "desktop/InstanceChannel.h"
+#include "desktop/PrivateFolder.h"
 
 #include <QClipboard>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QProcess>
-#include <QTemporaryFile>
 #include <QTimer>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
 constexpr int kHandOverPatienceMs = 5000;
 
-QString privateFolder()
+const QString kFolderPrefix = QStringLiteral("viralon-clipboard-");
+const QString kContentName = QStringLiteral("content");
+
+// The user's runtime folder lives in memory: what was on the clipboard (a password, say) is
+// better not written to a disk. Where it is not ours alone, the temporary folder.
+QString handOverBase()
 {
-    const QString socket = InstanceChannel::socketPath();
-    return socket.isEmpty() ? QString() : socket.section(QLatin1Char('/'), 0, -2);
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (QDir::isAbsolutePath(runtime) && PrivateFolder::isPrivate(runtime))
+        return runtime;
+    return QDir::tempPath();
+}
+
+// The content file's descriptor where `contentFile` is one that handOver made: the file
+// "content", ours and not a link, in a folder of ours alone whose name handOver gives.
+int openHandedOver(const QString& contentFile)
+{
+    const QFileInfo where(contentFile);
+    const QString folder = where.absolutePath();
+    if (where.fileName() != kContentName ||
+        !QFileInfo(folder).fileName().startsWith(kFolderPrefix) ||
+        !PrivateFolder::isPrivate(folder))
+        return -1;
+    const int descriptor =
+        ::open(QFile::encodeName(contentFile).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat info
+    {
+    };
+    if (descriptor >= 0 && ::fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode) &&
+        info.st_uid == ::getuid())
+        return descriptor;
+    if (descriptor >= 0)
+        ::close(descriptor);
+    return -1;
 }
 
 // Spins the event loop until the clipboard belongs to someone else, or the time is up.
@@ -39,14 +74,30 @@ bool waitUntilOwnedElsewhere(int patienceMs)
 
 } // namespace
 
-QString ClipboardKeeper::handOver(const QString& program)
+ClipboardKeeper::HandOverFolder ClipboardKeeper::makeHandOverFolder()
 {
-    const QString folder = privateFolder();
-    if (folder.isEmpty())
-        return QStringLiteral("no private folder to hand the clipboard over");
-    QTemporaryFile file(folder + QStringLiteral("/viralon-clipboard-XXXXXX"));
-    file.setAutoRemove(false);
-    if (!file.open() || file.write(ClipboardSnapshot::take().serialize()) < 0 || !file.flush())
+    const QString base = handOverBase();
+    if (QString folder = PrivateFolder::fresh(base + QLatin1Char('/') + kFolderPrefix);
+        !folder.isEmpty())
+        return {folder, {}};
+    return {{},
+            QStringLiteral("no private folder to hand the clipboard over in %1: nothing was "
+                           "converted")
+                .arg(base)};
+}
+
+void ClipboardKeeper::removeHandOverFolder(const QString& folder)
+{
+    // Only where the keeper has not taken the content yet, or has taken it and gone.
+    QFile::remove(folder + QLatin1Char('/') + kContentName);
+    QDir().rmdir(folder);
+}
+
+QString ClipboardKeeper::handOver(const QString& program, const QString& folder)
+{
+    QFile file(folder + QLatin1Char('/') + kContentName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) ||
+        file.write(ClipboardSnapshot::take().serialize()) < 0 || !file.flush())
         return QStringLiteral("could not keep the clipboard: %1").arg(file.errorString());
     file.close();
     // The keeper outlives us: it must hold none of our caller's pipes, or a caller that reads
@@ -57,10 +108,8 @@ QString ClipboardKeeper::handOver(const QString& program)
     keeper.setStandardInputFile(QProcess::nullDevice());
     keeper.setStandardOutputFile(QProcess::nullDevice());
     keeper.setStandardErrorFile(QProcess::nullDevice());
-    if (!keeper.startDetached()) {
-        QFile::remove(file.fileName());
+    if (!keeper.startDetached())
         return QStringLiteral("could not start a process to keep the clipboard");
-    }
     if (!waitUntilOwnedElsewhere(kHandOverPatienceMs))
         return QStringLiteral("the clipboard was not taken over in time");
     return {};
@@ -68,17 +117,16 @@ QString ClipboardKeeper::handOver(const QString& program)
 
 int ClipboardKeeper::keep(const QString& contentFile)
 {
-    // The file is removed once read: take none but one that handOver made.
-    const QString folder = privateFolder();
-    if (folder.isEmpty() ||
-        !contentFile.startsWith(folder + QStringLiteral("/viralon-clipboard-")) ||
-        contentFile.contains(QStringLiteral("/../")))
+    // The file and its folder are removed once read: take none but one that handOver made.
+    const int descriptor = openHandedOver(contentFile);
+    if (descriptor < 0)
         return 2;
-    QFile file(contentFile);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!file.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
         return 1;
     const ClipboardSnapshot snapshot = ClipboardSnapshot::deserialize(file.readAll());
-    file.remove();
+    file.close();
+    removeHandOverFolder(QFileInfo(contentFile).absolutePath());
     if (snapshot.empty())
         return 0;
     snapshot.restore();

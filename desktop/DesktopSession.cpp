@@ -210,6 +210,15 @@ void DesktopSession::answer(const QString& request, const InstanceServer::Answer
         reply(encodeAnswer({false, QStringLiteral("unknown action '%1'").arg(words[1])}));
         return;
     }
+    // A scheme named in the request is checked as the command line checks it; only the one
+    // from the settings may fall back to the default.
+    if (words.size() == 3) {
+        if (const std::string refused = namedSchemeRefusal(*action, words[2].toStdString());
+            !refused.empty()) {
+            reply(encodeAnswer({false, QString::fromStdString(refused)}));
+            return;
+        }
+    }
     const QString scheme = words.size() == 3 ? words[2] : settings_.scheme;
     runAction(*action, scheme,
               [reply](const ActionOutcome& outcome) { reply(encodeAnswer(outcome)); });

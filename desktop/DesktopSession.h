@@ -29,7 +29,8 @@ public:
                    std::unique_ptr<GlobalShortcuts> shortcuts);
     ~DesktopSession() override;
 
-    // Starts answering later starts; returns why not (another instance runs), or empty.
+    // Starts answering later starts; returns why not (another instance runs, or another user
+    // holds the socket's name), or empty.
     QString listen();
 
     void showWindow();

@@ -85,6 +85,15 @@ std::string schemeRefusal(SelectionAction action, std::string_view scheme)
     return {};
 }
 
+std::string namedSchemeRefusal(SelectionAction action, std::string_view scheme)
+{
+    if (std::string refused = schemeRefusal(action, scheme); !refused.empty())
+        return refused;
+    if (actionMode(action).scheme == modes::SchemeSide::None)
+        return "the action '" + std::string(actionName(action)) + "' takes no scheme";
+    return {};
+}
+
 QString convertText(SelectionAction action, const QString& text, std::string_view scheme)
 {
     const QByteArray utf8 = text.toUtf8();

@@ -40,6 +40,9 @@ QString actionList();
 // action's way (the way back of a scheme that converts to Latin only). Empty where it serves,
 // and for a known scheme given to an action that takes none.
 std::string schemeRefusal(SelectionAction action, std::string_view scheme);
+// The same for a scheme the user named for this one action (--scheme, or a request to the
+// running instance), where a scheme given to an action that takes none is refused too.
+std::string namedSchemeRefusal(SelectionAction action, std::string_view scheme);
 
 // The text converted as the action says; `scheme` names a built-in scheme and serves the two
 // transliterations only. An unknown scheme, or one that does not convert back to Cyrillic,

@@ -6,12 +6,14 @@
 #include "desktop/ActionOutcome.h"
 #include "desktop/InstanceChannel.h"
 #include "desktop/SelectionAction.h"
+#include "desktop/UnixSocket.h"
 #include "platform/TerminalClasses.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -99,8 +101,11 @@ private slots:
 
     void answerLines_data();
     void answerLines();
+    void answerStaysOneLine();
     void actionRunsAloneAsTheInstanceRunsIt_data();
     void actionRunsAloneAsTheInstanceRunsIt();
+    void instanceAnswersEachLine_data();
+    void instanceAnswersEachLine();
 
     void terminalClasses_data();
     void terminalClasses();
@@ -339,6 +344,12 @@ void StartTest::answerLines()
     }
 }
 
+void StartTest::answerStaysOneLine()
+{
+    QCOMPARE(encodeAnswer({false, QStringLiteral("two\nlines\r\n")}),
+             QStringLiteral("1 two lines  "));
+}
+
 namespace {
 
 struct Finished
@@ -400,6 +411,97 @@ void StartTest::actionRunsAloneAsTheInstanceRunsIt()
                                               "swap-layout, to-latin or to-cyrillic) instead")),
                  "the instance's warning");
     }
+}
+
+namespace {
+
+struct Exchange
+{
+    QStringList answers;
+    bool closed = false; // the instance closed the connection
+};
+
+// Sends `bytes` to the running instance in one write, as a peer of its own might, and reads
+// `expected` answers, then whether the instance hangs up.
+Exchange exchange(const QByteArray& bytes, qsizetype expected)
+{
+    Exchange heard;
+    const int connected = UnixSocket::connectTo(InstanceChannel::address());
+    QLocalSocket socket;
+    if (connected < 0 || !socket.setSocketDescriptor(connected))
+        return heard;
+    socket.write(bytes);
+    QByteArray read;
+    while (read.count('\n') < expected && socket.waitForReadyRead(5000))
+        read += socket.readAll();
+    heard.answers = QString::fromUtf8(read).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    heard.closed =
+        socket.state() == QLocalSocket::UnconnectedState || socket.waitForDisconnected(500);
+    return heard;
+}
+
+} // namespace
+
+void StartTest::instanceAnswersEachLine_data()
+{
+    QTest::addColumn<QByteArray>("sent");
+    QTest::addColumn<QStringList>("answers");
+    QTest::addColumn<bool>("closed");
+
+    const QByteArray endless(5000, 'x');
+    const QString tooLong = QStringLiteral("1 the request is longer than 4096 bytes");
+    QTest::newRow("three pings in one write")
+        << QByteArray("ping\nping\nping\n") << QStringList{"0 ", "0 ", "0 "} << false;
+    QTest::newRow("an unknown scheme")
+        << QByteArray("convert to-latin no_such_scheme\n")
+        << QStringList{"1 unknown scheme 'no_such_scheme' (see 'viralon-convert --list-schemes')"}
+        << false;
+    QTest::newRow("a scheme that does not go back")
+        << QByteArray("convert to-cyrillic iso_9_1954\n")
+        << QStringList{"1 the scheme 'iso_9_1954' does not convert back to Cyrillic"} << false;
+    QTest::newRow("a scheme for an action that takes none")
+        << QByteArray("convert swap-layout gost_779\n")
+        << QStringList{"1 the action 'swap-layout' takes no scheme"} << false;
+    QTest::newRow("an action, then a ping")
+        << QByteArray("convert to-latin iso_9_1954\nping\n")
+        << QStringList{"1 this desktop lets no program read another program's selection, and "
+                       "gave Viralon no text from the clipboard (Wayland gives it only to the "
+                       "window in front): use the window",
+                       "0 "}
+        << false;
+    QTest::newRow("a request not understood, then a ping")
+        << QByteArray("what\nping\n")
+        << QStringList{"1 the running Viralon does not understand that request", "0 "} << false;
+    QTest::newRow("an endless line") << endless << QStringList{tooLong} << true;
+    QTest::newRow("a line too long, with its end") << endless + '\n'
+                                                   << QStringList{tooLong} << true;
+    QTest::newRow("a ping, then an endless line")
+        << "ping\n" + endless << QStringList{"0 ", tooLong} << true;
+}
+
+// Each line gets its answer, in order; a scheme named in a request is checked as the command
+// line checks it; a line that never ends costs the instance no more than its bound.
+void StartTest::instanceAnswersEachLine()
+{
+    QFETCH(QByteArray, sent);
+    QFETCH(QStringList, answers);
+    QFETCH(bool, closed);
+    QProcess instance;
+    const auto stopInstance = qScopeGuard([&] {
+        instance.terminate();
+        if (!instance.waitForFinished(5000))
+            instance.kill();
+        instance.waitForFinished();
+    });
+    instance.start(QStringLiteral(VIRALON_PATH), {QStringLiteral("--background")});
+    QVERIFY(instance.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(InstanceChannel::ask(QStringLiteral("ping"), 1s), 10000);
+
+    const Exchange heard = exchange(sent, answers.size());
+    QCOMPARE(heard.answers, answers);
+    QCOMPARE(heard.closed, closed);
+    QCOMPARE(InstanceChannel::ask(QStringLiteral("ping"), 1s).value_or(kNoAnswer),
+             QStringLiteral("0 "));
 }
 
 void StartTest::terminalClasses_data()
@@ -552,6 +654,8 @@ void StartTest::privateFolderInTemp_data()
         << QByteArray("/nonexistent/run/user/4242") << Folder::Missing << true;
     QTest::newRow("runtime folder not absolute")
         << QByteArray("run/user/4242") << Folder::Missing << true;
+    // Named here, made by the test: a folder like /tmp, open to every user.
+    QTest::newRow("runtime folder open to all") << QByteArray("shared") << Folder::Missing << true;
     QTest::newRow("open to others") << QByteArray() << Folder::OpenToOthers << false;
     QTest::newRow("another user's") << QByteArray() << Folder::OtherUsers << false;
     QTest::newRow("symbolic link") << QByteArray() << Folder::Link << false;
@@ -559,7 +663,7 @@ void StartTest::privateFolderInTemp_data()
 }
 
 // Without a runtime folder, the socket goes in a folder of ours in /tmp, which anyone can make
-// first: one that is not ours alone is not used.
+// first: one that is not ours alone is not used, and the socket takes an abstract name instead.
 void StartTest::privateFolderInTemp()
 {
     QFETCH(QByteArray, runtime);
@@ -569,6 +673,11 @@ void StartTest::privateFolderInTemp()
     const QTemporaryDir temp;
     QVERIFY(temp.isValid());
     qputenv("TMPDIR", QFile::encodeName(temp.path()));
+    if (runtime == "shared") {
+        runtime = QFile::encodeName(temp.path() + QStringLiteral("/shared"));
+        QVERIFY(::mkdir(runtime.constData(), 0700) == 0);
+        QVERIFY(::chmod(runtime.constData(), 01777) == 0);
+    }
     runtime.isEmpty() ? qunsetenv("XDG_RUNTIME_DIR") : qputenv("XDG_RUNTIME_DIR", runtime);
     const QString ours = temp.path() + QStringLiteral("/viralon-%1").arg(::getuid());
     // A relative runtime folder that exists, from where the program happens to run.
@@ -609,9 +718,12 @@ void StartTest::privateFolderInTemp()
         [](const QString&, InstanceServer::Answer answer) { answer(QStringLiteral("0 ")); });
     const QString failed = server.listen();
     if (!used) {
+        // No file then: a name of the abstract namespace, the same for every start.
         QVERIFY2(path.isEmpty(), qPrintable(path));
-        QVERIFY(!failed.isEmpty());
-        QCOMPARE(InstanceChannel::ask(QStringLiteral("ping"), 1s).value_or(kNoAnswer), kNoAnswer);
+        QCOMPARE(InstanceChannel::address().abstractName,
+                 QStringLiteral("viralon-%1-_97").arg(::getuid()).toUtf8());
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
+        QCOMPARE(askServed(QStringLiteral("ping")).value_or(kNoAnswer), QStringLiteral("0 "));
         return;
     }
     QCOMPARE(QFileInfo(path).dir().path(), ours);
