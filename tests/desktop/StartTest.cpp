@@ -6,6 +6,7 @@
 #include "desktop/ActionOutcome.h"
 #include "desktop/InstanceChannel.h"
 #include "desktop/SelectionAction.h"
+#include "platform/PseudoTerminal.h"
 #include "platform/TerminalClasses.h"
 
 #include <QCoreApplication>
@@ -24,6 +25,8 @@
 #include <memory>
 #include <optional>
 
+#include <fcntl.h>
+#include <stdlib.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -104,6 +107,7 @@ private slots:
 
     void terminalClasses_data();
     void terminalClasses();
+    void terminalsByWhatTheyHold();
 
     void answersRequests_data();
     void answersRequests();
@@ -429,6 +433,30 @@ void StartTest::terminalClasses()
     QFETCH(QString, windowClass);
     QFETCH(bool, terminal);
     QCOMPARE(isTerminalClass(windowClass), terminal);
+}
+
+// A terminal emulator holds the master side of its pseudo-terminal; the programs in it hold
+// only the other side, and a plain program neither.
+void StartTest::terminalsByWhatTheyHold()
+{
+    QProcess sleeper;
+    sleeper.start(QStringLiteral("sleep"), {QStringLiteral("30")});
+    QVERIFY(sleeper.waitForStarted());
+    auto ending = qScopeGuard([&] {
+        sleeper.kill();
+        sleeper.waitForFinished();
+    });
+    QCOMPARE(holdsTerminalMaster(sleeper.processId()), std::optional<bool>(false));
+
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    QVERIFY(master >= 0);
+    auto closing = qScopeGuard([&] { ::close(master); });
+    QCOMPARE(holdsTerminalMaster(QCoreApplication::applicationPid()), std::optional<bool>(true));
+
+    // No process, or another user's that cannot be looked into, tells nothing.
+    QCOMPARE(holdsTerminalMaster(0), std::nullopt);
+    if (::geteuid() != 0)
+        QCOMPARE(holdsTerminalMaster(1), std::nullopt);
 }
 
 void StartTest::answersRequests_data()
