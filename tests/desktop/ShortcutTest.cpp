@@ -534,6 +534,25 @@ TEST_F(Shortcuts, aTerminalGetsNoKeysAndItsSelectionConvertedOnTheClipboard)
     EXPECT_TRUE(xterm.running());
 }
 
+// An editor may run its terminal panel in a helper process of its own: the editor is a terminal
+// too, where a Ctrl+C could reach that panel. Its selection goes converted to the clipboard,
+// and the field stays as it was.
+TEST_F(Shortcuts, aProgramWithATerminalInsideGetsNoKeys)
+{
+    ASSERT_NO_FATAL_FAILURE(startViralon());
+    ASSERT_NO_FATAL_FAILURE(serveClipboard(kEarlierText));
+    ASSERT_NO_FATAL_FAILURE(openField(Toolkit::QtLine, "panel", {"--terminal-in-helper"}));
+    ASSERT_NO_FATAL_FAILURE(typeAndSelect("ghbdtn vbh", "ctrl+a"));
+
+    key({"Pause"});
+    EXPECT_TRUE(becomes([] { return clipboard(); }, "привет мир")) << said();
+    EXPECT_TRUE(eventually([&] {
+        return saidLine("viralon: viralon-text-target is a terminal: the converted text is on "
+                        "the clipboard");
+    })) << said();
+    EXPECT_TEXT_EQ("ghbdtn vbh", *field_->text());
+}
+
 struct TerminalCase
 {
     const char* name;
