@@ -14,6 +14,7 @@
 #include <deque>
 #include <future>
 #include <memory>
+#include <system_error>
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -251,9 +252,13 @@ std::optional<bool> AtspiFocus::editable(std::optional<std::int64_t> processId)
     const Clock::time_point deadline = Clock::now() + kPatience;
     auto answer = std::make_shared<std::promise<std::optional<bool>>>();
     std::future<std::optional<bool>> answered = answer->get_future();
-    std::thread([answer, processId, deadline] {
-        answer->set_value(ask(processId, deadline));
-    }).detach();
+    try {
+        std::thread([answer, processId, deadline] {
+            answer->set_value(ask(processId, deadline));
+        }).detach();
+    } catch (const std::system_error&) {
+        return std::nullopt; // no thread to spare: as if no bus ran
+    }
     if (answered.wait_until(deadline + 20ms) != std::future_status::ready)
         return std::nullopt;
     return answered.get();

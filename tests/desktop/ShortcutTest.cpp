@@ -1,6 +1,7 @@
 // The system-wide shortcuts and `viralon --convert-selection` on the programs a user converts
-// text in: Qt, GTK and Tk fields and a terminal, under a private X server with no window
-// manager. xdotool is the user's keyboard and mouse, xclip the other program on the clipboard.
+// text in: Qt, GTK and Tk fields and terminals, under a private X server with no window
+// manager. xdotool is the user's keyboard and mouse, xclip the other program on the clipboard;
+// some tests run a session bus and the accessibility bus of their own.
 
 #include "tests/support/CodePoints.h"
 #include "tests/support/Eventually.h"
