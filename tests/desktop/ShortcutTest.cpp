@@ -727,6 +727,24 @@ TEST_F(WithAccessibilityBus, aProgramWithNoTextFieldGetsNoKey)
     EXPECT_TRUE(display.running());
 }
 
+// A GTK dialog with only a button in focus is on the bus, and says its focus takes no text.
+TEST_F(WithAccessibilityBus, aDialogWhoseFocusTakesNoTextGetsNoKey)
+{
+    ASSERT_NO_FATAL_FAILURE(startViralon());
+    ASSERT_NO_FATAL_FAILURE(serveClipboard(kEarlierText));
+    BackgroundProcess dialog({"zenity", "--question", "--title=asking", "--text=ghbdtn"},
+                             (folder_.path() / "zenity.log").string());
+    std::string window;
+    ASSERT_TRUE(eventually([&] { return !(window = visibleWindow("asking")).empty(); }));
+    focus(window);
+
+    key({"Pause"});
+    ASSERT_TRUE(eventually([&] { return saidLine("viralon: "); })) << "the action did not end";
+    EXPECT_TRUE(saidLine("viralon: no key was sent: zenity")) << said();
+    EXPECT_TRUE(clipboardOwner_->running()) << "the clipboard changed hands";
+    EXPECT_TRUE(dialog.running());
+}
+
 // A GTK entry tells the bus that it takes text: the word before the caret is converted in place
 // as without the bus.
 TEST_F(WithAccessibilityBus, aTextFieldTheBusKnowsIsConvertedInPlace)
