@@ -25,6 +25,13 @@ constexpr std::size_t kFewSteps = 200;
 const QString kNotSelected =
     QStringLiteral("converted; the focus moved before the result could be selected");
 
+// "xterm", of "xterm XTerm": the name the program gave its window.
+QString programName(const FocusedApplication& target)
+{
+    const QString name = target.windowClass.section(QLatin1Char(' '), 0, 0);
+    return name.isEmpty() ? QStringLiteral("the focused window") : name;
+}
+
 // Characters as a caret steps over them: a letter with its combining marks is one step.
 std::size_t caretSteps(const QString& text)
 {
@@ -90,8 +97,15 @@ Resumable<ActionOutcome> SelectionConverter::act(SelectionAction action, std::st
     // The Shift or Ctrl of the shortcut, still held, would turn the keys we send into others.
     if (!co_await waitUntil([this] { return !input_->keysHeld(); }, kKeysUpPatience))
         input_->releaseHeldKeys();
-    if (target.isTerminal)
-        co_return convertTerminalSelection(action, scheme, target);
+    // A terminal's Ctrl+C interrupts, and a program with no text field may take a copy key
+    // for a command of its own: neither gets one.
+    const FocusedProgram program = input_->program(target);
+    if (program.isTerminal)
+        co_return convertTerminalSelection(action, scheme, target, program.ownsPrimary);
+    if (program.hasEditableFocus == false && !program.ownsPrimary)
+        co_return {false, QStringLiteral("no key was sent: %1 has no text field with the focus "
+                                         "and nothing selected")
+                              .arg(programName(target))};
 
     snapshot_ = ClipboardSnapshot::take();
     changedSinceSnapshot_ = false;
@@ -170,18 +184,17 @@ Resumable<ActionOutcome> SelectionConverter::act(SelectionAction action, std::st
 
 ActionOutcome SelectionConverter::convertTerminalSelection(SelectionAction action,
                                                            const std::string& scheme,
-                                                           const FocusedApplication& target)
+                                                           const FocusedApplication& target,
+                                                           bool ownsPrimary)
 {
-    const QString name = target.windowClass.section(QLatin1Char(' '), 0, 0);
-    const QString selected = input_->ownsPrimarySelection(target)
-                                 ? QGuiApplication::clipboard()->text(QClipboard::Selection)
-                                 : QString();
+    const QString selected =
+        ownsPrimary ? QGuiApplication::clipboard()->text(QClipboard::Selection) : QString();
     if (selected.isEmpty())
         return {false, QStringLiteral("nothing to convert: no text is selected in the terminal")};
     QGuiApplication::clipboard()->setText(convertText(action, selected, scheme),
                                           QClipboard::Clipboard);
-    return {true,
-            QStringLiteral("%1 is a terminal: the converted text is on the clipboard").arg(name)};
+    return {true, QStringLiteral("%1 is a terminal: the converted text is on the clipboard")
+                      .arg(programName(target))};
 }
 
 void SelectionConverter::offerForPaste(const QString& result, const FocusedApplication& target)

@@ -20,8 +20,9 @@
 // Converts the selection of the focused application in place, one action at a time: waits for
 // the shortcut's keys to go up, copies the selection (or the word before the caret), pastes
 // the converted text over it, selects the result, and gives the clipboard back what it held.
-// A terminal gets no keys: the converted selection goes on the clipboard. Every wait is
-// bounded, and a focus that moves stops the action before anything is pasted.
+// A terminal gets no keys: the converted selection goes on the clipboard. Nor does a program
+// whose focus, as the accessibility bus tells, is on no text and that has nothing selected. Every
+// wait is bounded, and a focus that moves stops the action before anything is pasted.
 class SelectionConverter : public QObject
 {
     Q_OBJECT
@@ -52,7 +53,7 @@ private:
     Resumable<ActionOutcome> act(SelectionAction action, std::string scheme,
                                  FocusedApplication target);
     ActionOutcome convertTerminalSelection(SelectionAction action, const std::string& scheme,
-                                           const FocusedApplication& target);
+                                           const FocusedApplication& target, bool ownsPrimary);
     void offerForPaste(const QString& result, const FocusedApplication& target);
     bool focusMoved(const FocusedApplication& target) const;
 

@@ -13,12 +13,22 @@ struct FocusedApplication
     std::uint64_t window = 0;   // the window with the input focus
     std::uint64_t topLevel = 0; // the application's window that holds it
     QString windowClass;        // e.g. "xterm", as the desktop knows the program
-    bool isTerminal = false;    // a terminal emulator, where Ctrl+C interrupts
 
     bool sameWindow(const FocusedApplication& other) const
     {
         return window == other.window && topLevel == other.topLevel;
     }
+};
+
+// What the program behind the focused window is, as far as the keys it may be sent go.
+struct FocusedProgram
+{
+    // A terminal emulator, or a program with a terminal inside it: Ctrl+C interrupts there.
+    bool isTerminal = false;
+    // Whether the object with the focus takes text; nothing where no accessibility bus tells.
+    std::optional<bool> hasEditableFocus;
+    // Whether a selection exists there: the program offers it as the primary selection.
+    bool ownsPrimary = false;
 };
 
 // What the actions do to another program: find it, send it keys, and see when it fetches the
@@ -43,8 +53,8 @@ public:
     virtual void selectToStart() = 0;                       // to the start of the text
     virtual void moveRight() = 0;                           // Right
 
-    // Whether the text selected in `application` is the primary selection we can read.
-    virtual bool ownsPrimarySelection(const FocusedApplication& application) = 0;
+    // Asked once an action starts, before any key is sent.
+    virtual FocusedProgram program(const FocusedApplication& application) = 0;
     // Calls `fetched` when `application` asks our clipboard for its content (not just for the
     // list of its formats), until stopWatching.
     virtual void watchFetches(const FocusedApplication& application,

@@ -1,12 +1,16 @@
 #include "platform/x11/X11DesktopInput.h"
 
+#include "platform/PseudoTerminal.h"
 #include "platform/TerminalClasses.h"
 
 #include <QGuiApplication>
 #include <X11/keysym.h>
 
+#include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <unistd.h>
 
 namespace {
 
@@ -17,10 +21,13 @@ template <typename Reply> std::unique_ptr<Reply, decltype(&std::free)> owned(Rep
 
 } // namespace
 
-X11DesktopInput::X11DesktopInput(std::shared_ptr<X11Desktop> desktop)
-    : desktop_(std::move(desktop)), clipboard_(desktop_->connection->atom("CLIPBOARD")),
+X11DesktopInput::X11DesktopInput(std::shared_ptr<X11Desktop> desktop,
+                                 std::unique_ptr<AccessibleFocus> accessibleFocus)
+    : desktop_(std::move(desktop)), accessibleFocus_(std::move(accessibleFocus)),
+      clipboard_(desktop_->connection->atom("CLIPBOARD")),
       targets_(desktop_->connection->atom("TARGETS")),
-      activeWindow_(desktop_->connection->atom("_NET_ACTIVE_WINDOW"))
+      activeWindow_(desktop_->connection->atom("_NET_ACTIVE_WINDOW")),
+      windowProcess_(desktop_->connection->atom("_NET_WM_PID"))
 {
     QCoreApplication::instance()->installNativeEventFilter(this);
 }
@@ -54,19 +61,48 @@ xcb_window_t X11DesktopInput::inputFocus()
     return reply->focus;
 }
 
-QString X11DesktopInput::windowClassOf(xcb_window_t window)
+QByteArray X11DesktopInput::property(xcb_window_t window, xcb_atom_t name, xcb_atom_t type)
 {
     xcb_connection_t* connection = desktop_->connection->get();
     auto reply = owned(xcb_get_property_reply(
-        connection,
-        xcb_get_property(connection, 0, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256),
-        nullptr));
-    if (!reply || xcb_get_property_value_length(reply.get()) == 0)
+        connection, xcb_get_property(connection, 0, window, name, type, 0, 256), nullptr));
+    if (!reply)
         return {};
+    return QByteArray(static_cast<const char*>(xcb_get_property_value(reply.get())),
+                      xcb_get_property_value_length(reply.get()));
+}
+
+QString X11DesktopInput::windowClassOf(xcb_window_t window)
+{
     // Two strings, each ending in NUL: the instance name, then the class.
-    const QByteArray value(static_cast<const char*>(xcb_get_property_value(reply.get())),
-                           xcb_get_property_value_length(reply.get()));
-    return QString::fromLocal8Bit(value).replace(QChar(0), QChar(' ')).trimmed();
+    return QString::fromLocal8Bit(property(window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING))
+        .replace(QChar(0), QChar(' '))
+        .trimmed();
+}
+
+// The process a window says it belongs to; a number from another machine names none here.
+std::optional<std::int64_t> X11DesktopInput::localProcessOf(xcb_window_t window)
+{
+    char name[HOST_NAME_MAX + 1] = {};
+    if (::gethostname(name, sizeof name - 1) != 0)
+        return std::nullopt;
+    const QByteArray host(name);
+    QByteArray machine = property(window, XCB_ATOM_WM_CLIENT_MACHINE, XCB_ATOM_STRING);
+    if (machine.endsWith('\0'))
+        machine.chop(1);
+    // Some programs give the machine's full name, some its first part.
+    const bool here = !host.isEmpty() && (machine == host || machine.startsWith(host + '.') ||
+                                          host.startsWith(machine + '.'));
+    if (machine.isEmpty() || !here)
+        return std::nullopt;
+    const QByteArray process = property(window, windowProcess_, XCB_ATOM_CARDINAL);
+    if (process.size() != sizeof(std::uint32_t))
+        return std::nullopt;
+    std::uint32_t id = 0;
+    std::memcpy(&id, process.constData(), sizeof id);
+    if (id == 0)
+        return std::nullopt;
+    return id;
 }
 
 // The nearest window up from `window` that the program named with a class: the program's own
@@ -98,8 +134,22 @@ std::optional<FocusedApplication> X11DesktopInput::focused()
     if (start == XCB_WINDOW_NONE || start == desktop_->connection->root())
         return std::nullopt;
     application.topLevel = topLevelOf(start, application.windowClass);
-    application.isTerminal = isTerminalClass(application.windowClass);
     return application;
+}
+
+FocusedProgram X11DesktopInput::program(const FocusedApplication& application)
+{
+    const auto window = static_cast<xcb_window_t>(application.topLevel);
+    const std::optional<std::int64_t> process = localProcessOf(window);
+    FocusedProgram program;
+    // What the program is comes first; its name still tells where its descriptors cannot be
+    // read (another user's, or another machine's).
+    program.isTerminal = (process && holdsTerminalMaster(*process).value_or(false)) ||
+                         isTerminalClass(application.windowClass);
+    program.ownsPrimary = ownsPrimarySelection(application);
+    if (accessibleFocus_)
+        program.hasEditableFocus = accessibleFocus_->editable(process);
+    return program;
 }
 
 bool X11DesktopInput::keysHeld()

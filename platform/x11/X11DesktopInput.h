@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/AccessibleFocus.h"
 #include "platform/DesktopInput.h"
 #include "platform/x11/X11Desktop.h"
 
@@ -7,11 +8,13 @@
 
 // The focused application found through the EWMH active window (the X input focus where no
 // window manager keeps one), keys sent through XTEST, and our clipboard's requests seen on
-// Qt's own connection, which serves them.
+// Qt's own connection, which serves them. The program behind a window is known by its process
+// (when it runs on this machine) and its class, and by the accessibility bus where one runs.
 class X11DesktopInput : public DesktopInput, private QAbstractNativeEventFilter
 {
 public:
-    explicit X11DesktopInput(std::shared_ptr<X11Desktop> desktop);
+    X11DesktopInput(std::shared_ptr<X11Desktop> desktop,
+                    std::unique_ptr<AccessibleFocus> accessibleFocus);
     ~X11DesktopInput() override;
 
     std::optional<FocusedApplication> focused() override;
@@ -25,7 +28,7 @@ public:
     void selectForward(std::size_t characters) override;
     void selectToStart() override;
     void moveRight() override;
-    bool ownsPrimarySelection(const FocusedApplication& application) override;
+    FocusedProgram program(const FocusedApplication& application) override;
     void watchFetches(const FocusedApplication& application,
                       std::function<void()> fetched) override;
     void stopWatching() override;
@@ -37,11 +40,16 @@ private:
     xcb_window_t inputFocus();
     xcb_window_t topLevelOf(xcb_window_t window, QString& windowClass);
     QString windowClassOf(xcb_window_t window);
+    QByteArray property(xcb_window_t window, xcb_atom_t name, xcb_atom_t type);
+    std::optional<std::int64_t> localProcessOf(xcb_window_t window);
+    bool ownsPrimarySelection(const FocusedApplication& application);
 
     std::shared_ptr<X11Desktop> desktop_;
+    std::unique_ptr<AccessibleFocus> accessibleFocus_;
     xcb_atom_t clipboard_;
     xcb_atom_t targets_;
     xcb_atom_t activeWindow_;
+    xcb_atom_t windowProcess_;
     std::uint32_t watchedClient_ = 0;
     std::function<void()> fetched_;
 };

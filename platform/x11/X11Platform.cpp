@@ -1,5 +1,6 @@
 #include "platform/x11/X11Platform.h"
 
+#include "platform/atspi/AtspiFocus.h"
 #include "platform/x11/X11DesktopInput.h"
 #include "platform/x11/X11GlobalShortcuts.h"
 #include "platform/x11/X11Selection.h"
@@ -35,7 +36,8 @@ std::optional<QString> X11Platform::clipboardText(std::chrono::milliseconds pati
 std::unique_ptr<DesktopInput> X11Platform::desktopInput()
 {
     if (std::shared_ptr<X11Desktop> desktop = X11Desktop::shared())
-        return std::make_unique<X11DesktopInput>(std::move(desktop));
+        return std::make_unique<X11DesktopInput>(std::move(desktop),
+                                                 std::make_unique<AtspiFocus>());
     return Platform::desktopInput();
 }
 

@@ -7,11 +7,10 @@
 
 namespace {
 
-const FocusedApplication kEditor{0x2600007, 0x2600001, QStringLiteral("gedit Gedit"), false};
-const FocusedApplication kTerminal{0x3400002, 0x3400001, QStringLiteral("xterm XTerm"), true};
+const FocusedApplication kEditor{0x2600007, 0x2600001, QStringLiteral("gedit Gedit")};
+const FocusedApplication kTerminal{0x3400002, 0x3400001, QStringLiteral("xterm XTerm")};
 // Where the focus goes when the user clicks elsewhere.
-const FocusedApplication kOtherWindow{0x4800004, 0x4800001, QStringLiteral("firefox Navigator"),
-                                      false};
+const FocusedApplication kOtherWindow{0x4800004, 0x4800001, QStringLiteral("firefox Navigator")};
 
 // The round trip of a fetch through the X server, and the toolkit's time to insert what came.
 constexpr int kFetchDelayMs = 3;
@@ -46,6 +45,12 @@ void FakeDesktopInput::setKeys(Keys keys)
     heldPolls_ = keys == Keys::HeldAMoment ? 5 : 0;
 }
 
+void FakeDesktopInput::setEditableFocus(std::optional<bool> editable)
+{
+    editableFocus_ = editable;
+    keysHarm_ = editable == false && !hasSelection();
+}
+
 void FakeDesktopInput::makeTerminal(const QString& selection)
 {
     terminal_ = true;
@@ -76,6 +81,10 @@ bool FakeDesktopInput::reaches(const QString& key)
         misdirected_ << key + QStringLiteral(" while the shortcut's keys were down");
     if (terminal_) {
         misdirected_ << key + QStringLiteral(" to a terminal");
+        return false;
+    }
+    if (keysHarm_) {
+        misdirected_ << key + QStringLiteral(" to a program with no text field");
         return false;
     }
     if (focusMoved_) {
@@ -232,9 +241,14 @@ void FakeDesktopInput::moveRight()
     anchor_ = caret_;
 }
 
-bool FakeDesktopInput::ownsPrimarySelection(const FocusedApplication& application)
+FocusedProgram FakeDesktopInput::program(const FocusedApplication& application)
 {
-    return ownsPrimary_ && application.isTerminal;
+    if (!application.sameWindow(terminal_ ? kTerminal : kEditor))
+        return {};
+    // A field offers its selection as the primary selection, as Qt's and GTK's do.
+    return {.isTerminal = terminal_,
+            .hasEditableFocus = terminal_ ? std::nullopt : editableFocus_,
+            .ownsPrimary = terminal_ ? ownsPrimary_ : hasSelection()};
 }
 
 void FakeDesktopInput::watchFetches(const FocusedApplication& application,

@@ -44,11 +44,14 @@ public:
     void setFocus(Focus focus) { focus_ = focus; }
     // A terminal window holding `selection` as the primary selection (none when empty).
     void makeTerminal(const QString& selection);
+    // What the accessibility bus says of the field: false for a program with no text field in
+    // focus, which a key may harm unless it has a selection.
+    void setEditableFocus(std::optional<bool> editable);
 
     // The field as it is now, in the notation of the constructor, whichever way it was selected.
     QString field() const;
-    // Keys that went where they do harm: while the shortcut was down, to a terminal, or to the
-    // window that took the focus.
+    // Keys that went where they do harm: while the shortcut was down, to a terminal, to a
+    // program with no text field and no selection, or to the window that took the focus.
     const QStringList& misdirected() const { return misdirected_; }
 
     std::optional<FocusedApplication> focused() override;
@@ -62,7 +65,7 @@ public:
     void selectForward(std::size_t characters) override;
     void selectToStart() override;
     void moveRight() override;
-    bool ownsPrimarySelection(const FocusedApplication& application) override;
+    FocusedProgram program(const FocusedApplication& application) override;
     void watchFetches(const FocusedApplication& application,
                       std::function<void()> fetched) override;
     void stopWatching() override { fetched_ = nullptr; }
@@ -94,6 +97,8 @@ private:
     bool focusMoved_ = false;
     bool terminal_ = false;
     bool ownsPrimary_ = false;
+    std::optional<bool> editableFocus_;
+    bool keysHarm_ = false; // no text field, and nothing selected when the action started
 
     std::function<void()> fetched_;
     QString fetchedText_;

@@ -136,6 +136,7 @@ struct Case
     Focus focus = Focus::Stays;
     bool terminal = false;
     QString terminalSelection{};
+    std::optional<bool> editableFocus{}; // as the accessibility bus tells; nothing: no bus
     Earlier earlier = Earlier::Text;
 
     bool done = true;
@@ -269,6 +270,19 @@ void SelectionConverterTest::convertsInPlace_data()
                                                           .fieldAfter = "|",
                                                           .messageHas = "nothing to convert"};
 
+    // Where the accessibility bus tells what has the focus, a program with no text field and
+    // nothing selected gets no key (its Ctrl+C may be a command of its own).
+    QTest::newRow("no text field in focus and nothing selected")
+        << Case{.field = "мой дом|",
+                .editableFocus = false,
+                .done = false,
+                .fieldAfter = "мой дом|",
+                .messageHas = "no key was sent"};
+    QTest::newRow("no text field in focus but a selection")
+        << Case{.field = "[привет]", .editableFocus = false, .fieldAfter = "[privet]"};
+    QTest::newRow("a text field in focus, nothing selected")
+        << Case{.field = "мой дом|", .editableFocus = true, .fieldAfter = "мой [dom]"};
+
     // Whatever the clipboard held, it holds again.
     QTest::newRow("earlier picture and format")
         << Case{.field = "[привет]", .earlier = Earlier::PictureAndMore, .fieldAfter = "[privet]"};
@@ -290,6 +304,7 @@ void SelectionConverterTest::convertsInPlace()
     application.setPaste(row.paste);
     application.setKeys(row.keys);
     application.setFocus(row.focus);
+    application.setEditableFocus(row.editableFocus);
     if (row.terminal)
         application.makeTerminal(row.terminalSelection);
 

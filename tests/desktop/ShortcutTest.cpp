@@ -1,6 +1,7 @@
 // The system-wide shortcuts and `viralon --convert-selection` on the programs a user converts
-// text in: Qt, GTK and Tk fields and a terminal, under a private X server with no window
-// manager. xdotool is the user's keyboard and mouse, xclip the other program on the clipboard.
+// text in: Qt, GTK and Tk fields and terminals, under a private X server with no window
+// manager. xdotool is the user's keyboard and mouse, xclip the other program on the clipboard;
+// some tests run a session bus and the accessibility bus of their own.
 
 #include "tests/support/CodePoints.h"
 #include "tests/support/Eventually.h"
@@ -219,6 +220,8 @@ protected:
             ::setenv("DISPLAY", server_->display().c_str(), 1);
         // Without a session bus GTK would wait for the accessibility bus on every start.
         ::setenv("NO_AT_BRIDGE", "1", 1);
+        // Nor may the session's own bus tell of the programs here.
+        ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
     }
 
     static void TearDownTestSuite()
@@ -530,6 +533,272 @@ TEST_F(Shortcuts, aTerminalGetsNoKeysAndItsSelectionConvertedOnTheClipboard)
     EXPECT_TRUE(becomes([&] { return readFile(input); }, "ghbdtn\nxyz\n")) << said();
     EXPECT_EQ(::kill(cat, 0), 0) << "cat has ended: an interrupt reached it";
     EXPECT_TRUE(xterm.running());
+}
+
+// An editor may run its terminal panel in a helper process of its own: the editor is a terminal
+// too, where a Ctrl+C could reach that panel. Its selection goes converted to the clipboard,
+// and the field stays as it was.
+TEST_F(Shortcuts, aProgramWithATerminalInsideGetsNoKeys)
+{
+    ASSERT_NO_FATAL_FAILURE(startViralon());
+    ASSERT_NO_FATAL_FAILURE(serveClipboard(kEarlierText));
+    ASSERT_NO_FATAL_FAILURE(openField(Toolkit::QtLine, "panel", {"--terminal-in-helper"}));
+    ASSERT_NO_FATAL_FAILURE(typeAndSelect("ghbdtn vbh", "ctrl+a"));
+
+    key({"Pause"});
+    EXPECT_TRUE(becomes([] { return clipboard(); }, "привет мир")) << said();
+    EXPECT_TRUE(eventually([&] {
+        return saidLine("viralon: viralon-text-target is a terminal: the converted text is on "
+                        "the clipboard");
+    })) << said();
+    EXPECT_TEXT_EQ("ghbdtn vbh", *field_->text());
+}
+
+struct TerminalCase
+{
+    const char* name;
+    const char* windowClass;
+    // Runs `script` with its argument in a new terminal window.
+    std::vector<std::string> (*command)(const std::string& script, const std::string& argument);
+};
+
+// Terminal emulators whose names are on no list of ours: known for what they are, programs
+// that hold a pseudo-terminal.
+const TerminalCase kUnnamedTerminals[] = {
+    {"sakura", "Sakura",
+     [](const std::string& script, const std::string& argument) {
+         return std::vector<std::string>{"sakura", "-e", "sh " + script + " " + argument};
+     }},
+    {"pterm", "Pterm",
+     [](const std::string& script, const std::string& argument) {
+         return std::vector<std::string>{"pterm", "-e", "sh", script, argument};
+     }},
+};
+
+void PrintTo(const TerminalCase& terminal, std::ostream* out)
+{
+    *out << terminal.name;
+}
+
+class UnnamedTerminals : public Shortcuts, public ::testing::WithParamInterface<TerminalCase>
+{
+};
+
+// A Ctrl+C would interrupt the program in the terminal, and close the window where that program
+// is its shell's last: the shell here notes every interrupt, and none may come.
+TEST_P(UnnamedTerminals, getNoKeysAndTheirSelectionConvertedOnTheClipboard)
+{
+    const TerminalCase& terminal = GetParam();
+    ASSERT_NO_FATAL_FAILURE(startViralon());
+    ASSERT_NO_FATAL_FAILURE(serveClipboard(kEarlierText));
+    const auto interrupts = folder_.path() / "interrupts";
+    const std::string script =
+        folder_.write("loop.sh", "trap 'echo GOT-INT >>\"$1\"' INT\necho ghbdtn\n"
+                                 "while :; do sleep 0.1; done\n");
+    BackgroundProcess program(terminal.command(script, interrupts.string()),
+                              (folder_.path() / "terminal.log").string());
+    std::string window;
+    ASSERT_TRUE(eventually([&] {
+        window = firstLine(run({"xdotool", "search", "--onlyvisible", "--class",
+                                std::string("^") + terminal.windowClass + "$"}));
+        return !window.empty();
+    })) << terminal.name
+        << " showed no window";
+    focus(window);
+
+    // The word the shell printed, at the top left, double-clicked once it is there.
+    ASSERT_TRUE(eventually([&] {
+        run({"xdotool", "mousemove", "--window", window, "8", "8", "click", "--repeat", "2",
+             "--delay", "60", "1"});
+        return primarySelection() == "ghbdtn";
+    })) << "the double click selected no word";
+
+    key({"Pause"});
+    EXPECT_TRUE(becomes([] { return clipboard(); }, "привет")) << said();
+    EXPECT_TRUE(eventually([&] {
+        return saidLine(std::string("viralon: ") + terminal.name +
+                        " is a terminal: the converted text is on the clipboard");
+    })) << said();
+    EXPECT_EQ(readFile(interrupts), "") << "an interrupt reached the terminal's program";
+    EXPECT_TRUE(program.running()) << terminal.name << " has ended";
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, UnnamedTerminals, ::testing::ValuesIn(kUnnamedTerminals),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A session bus and the accessibility bus on it, as a desktop runs them; GTK programs join.
+class WithAccessibilityBus : public Shortcuts
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        Shortcuts::SetUpTestSuite();
+        // Made before any test runs, so in a folder of its own.
+        char folder[] = "/tmp/viralon-accessibility-XXXXXX";
+        if (::mkdtemp(folder) == nullptr)
+            return;
+        busFolder_ = folder;
+        // Where the buses keep their sockets; each test's own runtime folder comes later.
+        ::setenv("XDG_RUNTIME_DIR", folder, 1);
+        const auto said = busFolder_ / "session-bus";
+        sessionBus_ = new BackgroundProcess(
+            {"dbus-daemon", "--session", "--nofork", "--print-address=1"}, said.string());
+        // Its address is the line that names a transport; warnings may come before it.
+        eventually([&] {
+            std::istringstream lines(readFile(said));
+            for (std::string line; std::getline(lines, line) && address_.empty();) {
+                if (line.starts_with("unix:"))
+                    address_ = line;
+            }
+            return !address_.empty();
+        });
+        if (address_.empty())
+            return;
+        ::setenv("DBUS_SESSION_BUS_ADDRESS", address_.c_str(), 1);
+        launcher_ = new BackgroundProcess({"/usr/libexec/at-spi-bus-launcher"},
+                                          (busFolder_ / "launcher.log").string());
+        running_ = eventually([] {
+            return runProcess({"dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus",
+                               "/org/a11y/bus", "org.a11y.Bus.GetAddress"})
+                       .exitCode == 0;
+        });
+    }
+
+    static void TearDownTestSuite()
+    {
+        ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+        delete launcher_;
+        delete sessionBus_;
+        launcher_ = nullptr;
+        sessionBus_ = nullptr;
+        if (!busFolder_.empty())
+            std::filesystem::remove_all(busFolder_);
+        Shortcuts::TearDownTestSuite();
+    }
+
+    void SetUp() override
+    {
+        Shortcuts::SetUp();
+        ASSERT_TRUE(running_) << "no accessibility bus (at-spi2-core) on the session bus at "
+                              << address_;
+        ::unsetenv("NO_AT_BRIDGE");
+    }
+
+    void TearDown() override
+    {
+        Shortcuts::TearDown();
+        ::setenv("NO_AT_BRIDGE", "1", 1);
+    }
+
+    static std::filesystem::path busFolder_;
+    static BackgroundProcess* sessionBus_;
+    static BackgroundProcess* launcher_;
+    static std::string address_;
+    static bool running_;
+};
+
+std::filesystem::path WithAccessibilityBus::busFolder_;
+BackgroundProcess* WithAccessibilityBus::sessionBus_ = nullptr;
+BackgroundProcess* WithAccessibilityBus::launcher_ = nullptr;
+std::string WithAccessibilityBus::address_;
+bool WithAccessibilityBus::running_ = false;
+
+// ImageMagick's display takes Ctrl+C for its Copy dialog. It has no text field, the bus knows
+// of none, and nothing is selected: it gets no key, and the clipboard stays with its owner.
+TEST_F(WithAccessibilityBus, aProgramWithNoTextFieldGetsNoKey)
+{
+    ASSERT_NO_FATAL_FAILURE(startViralon());
+    ASSERT_NO_FATAL_FAILURE(serveClipboard(kEarlierText));
+    BackgroundProcess display({"display", "-title", "picture", "-size", "64x64", "xc:red"},
+                              (folder_.path() / "display.log").string());
+    std::string window;
+    ASSERT_TRUE(eventually([&] { return !(window = visibleWindow("picture")).empty(); }));
+    focus(window);
+
+    key({"Pause"});
+    ASSERT_TRUE(eventually([&] { return saidLine("viralon: "); })) << "the action did not end";
+    // Debian names the program display-im6.q16.
+    EXPECT_TRUE(saidLine("viralon: no key was sent: display")) << said();
+    EXPECT_FALSE(
+        eventually([] { return !visibleWindow("Copy").empty(); }, std::chrono::milliseconds(500)))
+        << "display opened its Copy dialog";
+    EXPECT_TRUE(clipboardOwner_->running()) << "the clipboard changed hands";
+    EXPECT_EQ(clipboard(), kEarlierText);
+    EXPECT_TRUE(display.running());
+}
+
+// A GTK dialog with only a button in focus is on the bus, and says its focus takes no text.
+TEST_F(WithAccessibilityBus, aDialogWhoseFocusTakesNoTextGetsNoKey)
+{
+    ASSERT_NO_FATAL_FAILURE(startViralon());
+    ASSERT_NO_FATAL_FAILURE(serveClipboard(kEarlierText));
+    BackgroundProcess dialog({"zenity", "--question", "--title=asking", "--text=ghbdtn"},
+                             (folder_.path() / "zenity.log").string());
+    std::string window;
+    ASSERT_TRUE(eventually([&] { return !(window = visibleWindow("asking")).empty(); }));
+    focus(window);
+
+    key({"Pause"});
+    ASSERT_TRUE(eventually([&] { return saidLine("viralon: "); })) << "the action did not end";
+    EXPECT_TRUE(saidLine("viralon: no key was sent: zenity")) << said();
+    EXPECT_TRUE(clipboardOwner_->running()) << "the clipboard changed hands";
+    EXPECT_TRUE(dialog.running());
+}
+
+// A GTK entry tells the bus that it takes text: the word before the caret is converted in place
+// as without the bus.
+TEST_F(WithAccessibilityBus, aTextFieldTheBusKnowsIsConvertedInPlace)
+{
+    ASSERT_NO_FATAL_FAILURE(startViralon());
+    ASSERT_NO_FATAL_FAILURE(serveClipboard(kEarlierText));
+    ASSERT_NO_FATAL_FAILURE(openField(Toolkit::Gtk, "accessible"));
+    type("ghbdtn ghbdtn");
+
+    key({"Pause"});
+    ASSERT_TRUE(becomes(selection(), "привет")) << state();
+    EXPECT_TRUE(becomes([] { return clipboard(); }, kEarlierText)) << said();
+    EXPECT_TEXT_EQ("ghbdtn привет", field_->finalText());
+}
+
+// Stops the accessibility bus (the launcher's children) while it lives: a bus that hangs.
+class StoppedBus
+{
+public:
+    explicit StoppedBus(int launcher)
+    {
+        std::istringstream children(run({"pgrep", "-P", std::to_string(launcher)}));
+        for (int child; children >> child;) {
+            if (::kill(child, SIGSTOP) == 0)
+                stopped_.push_back(child);
+        }
+    }
+    ~StoppedBus()
+    {
+        for (const int child : stopped_)
+            ::kill(child, SIGCONT);
+    }
+    bool any() const { return !stopped_.empty(); }
+
+private:
+    std::vector<int> stopped_;
+};
+
+// A bus that does not answer tells nothing: the action goes on as without one. A Qt field,
+// which is on no bus here, has its word before the caret converted.
+TEST_F(WithAccessibilityBus, aBusThatHangsTellsNothing)
+{
+    ASSERT_NO_FATAL_FAILURE(startViralon());
+    ASSERT_NO_FATAL_FAILURE(serveClipboard(kEarlierText));
+    ASSERT_NO_FATAL_FAILURE(openField(Toolkit::QtLine, "hung"));
+    type("ghbdtn ghbdtn");
+    ASSERT_TRUE(becomes(text(), "ghbdtn ghbdtn")) << "typing did not land";
+
+    const StoppedBus stopped(launcher_->pid());
+    ASSERT_TRUE(stopped.any()) << "the launcher runs no bus";
+    key({"Pause"});
+    EXPECT_TRUE(becomes(selection(), "привет")) << state();
+    EXPECT_TRUE(becomes(text(), "ghbdtn привет")) << said();
+    EXPECT_TRUE(becomes([] { return clipboard(); }, kEarlierText)) << said();
 }
 
 // A second start while one runs in the background shows the running one's window.

@@ -7,6 +7,7 @@
 #include "desktop/InstanceChannel.h"
 #include "desktop/SelectionAction.h"
 #include "desktop/UnixSocket.h"
+#include "platform/PseudoTerminal.h"
 #include "platform/TerminalClasses.h"
 
 #include <QCoreApplication>
@@ -26,9 +27,13 @@
 #include <memory>
 #include <optional>
 
+#include <csignal>
+#include <fcntl.h>
+#include <stdlib.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace std::chrono_literals;
@@ -109,6 +114,7 @@ private slots:
 
     void terminalClasses_data();
     void terminalClasses();
+    void terminalsByWhatTheyHold();
 
     void answersRequests_data();
     void answersRequests();
@@ -531,6 +537,53 @@ void StartTest::terminalClasses()
     QFETCH(QString, windowClass);
     QFETCH(bool, terminal);
     QCOMPARE(isTerminalClass(windowClass), terminal);
+}
+
+// A terminal emulator holds the master side of its pseudo-terminal; the programs in it hold
+// only the other side, and a plain program neither. A program whose helper (a process of the
+// same program that it started) holds one has a terminal inside it.
+void StartTest::terminalsByWhatTheyHold()
+{
+    QProcess sleeper;
+    sleeper.start(QStringLiteral("sleep"), {QStringLiteral("30")});
+    QVERIFY(sleeper.waitForStarted());
+    auto ending = qScopeGuard([&] {
+        sleeper.kill();
+        sleeper.waitForFinished();
+    });
+    QCOMPARE(holdsTerminalMaster(sleeper.processId()), std::optional<bool>(false));
+    const qint64 self = QCoreApplication::applicationPid();
+    QCOMPARE(holdsTerminalMaster(self), std::optional<bool>(false));
+
+    int ready[2];
+    QCOMPARE(::pipe(ready), 0);
+    const pid_t helper = ::fork();
+    if (helper == 0) {
+        const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+        (void)!::write(ready[1], master >= 0 ? "y" : "n", 1);
+        ::pause();
+        ::_exit(0);
+    }
+    QVERIFY(helper > 0);
+    char opened = 0;
+    QCOMPARE(::read(ready[0], &opened, 1), ssize_t(1));
+    ::close(ready[0]);
+    ::close(ready[1]);
+    QCOMPARE(opened, 'y');
+    const bool throughHelper = holdsTerminalMaster(self) == true;
+    ::kill(helper, SIGKILL);
+    ::waitpid(helper, nullptr, 0);
+    QVERIFY(throughHelper);
+
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    QVERIFY(master >= 0);
+    auto closing = qScopeGuard([&] { ::close(master); });
+    QCOMPARE(holdsTerminalMaster(self), std::optional<bool>(true));
+
+    // No process, or another user's that cannot be looked into, tells nothing.
+    QCOMPARE(holdsTerminalMaster(0), std::nullopt);
+    if (::geteuid() != 0)
+        QCOMPARE(holdsTerminalMaster(1), std::nullopt);
 }
 
 void StartTest::answersRequests_data()

@@ -2,19 +2,25 @@
 // multi-line edit, in a window of the given title. It writes the field's text and its selected
 // text to files on every change, so a test reads what a user would see.
 //
-//   viralon-text-target TITLE REPORT [--multiline] [--steal-focus-on-copy]
+//   viralon-text-target TITLE REPORT [--multiline] [--steal-focus-on-copy] [--terminal-in-helper]
 //
 // With --steal-focus-on-copy, a Ctrl+C in the field moves the focus to a second window of the
-// program, as a user would switch windows in the middle of an action.
+// program, as a user would switch windows in the middle of an action. With
+// --terminal-in-helper, a helper process of the program holds a pseudo-terminal, as an editor's
+// terminal panel may run.
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QSaveFile>
 #include <QTimer>
 
+#include <fcntl.h>
 #include <functional>
+#include <stdlib.h>
+#include <unistd.h>
 
 namespace {
 
@@ -51,8 +57,23 @@ private:
 
 } // namespace
 
+// Holds a pseudo-terminal's master open until the program that started it has gone (and with
+// it the other end of standard input).
+int holdTerminal()
+{
+    if (::posix_openpt(O_RDWR | O_NOCTTY) < 0)
+        return 1;
+    (void)!::write(STDOUT_FILENO, "ready\n", 6);
+    char ignored;
+    while (::read(STDIN_FILENO, &ignored, 1) > 0) {
+    }
+    return 0;
+}
+
 int main(int argc, char** argv)
 {
+    if (argc == 2 && QByteArray(argv[1]) == "--hold-terminal")
+        return holdTerminal();
     QApplication application(argc, argv);
     const QStringList arguments = QCoreApplication::arguments();
     if (arguments.size() < 3)
@@ -102,6 +123,14 @@ int main(int argc, char** argv)
     CopyWatch watch(&other);
     if (arguments.contains(QStringLiteral("--steal-focus-on-copy")))
         field->installEventFilter(&watch);
+
+    QProcess terminal;
+    if (arguments.contains(QStringLiteral("--terminal-in-helper"))) {
+        terminal.start(QCoreApplication::applicationFilePath(),
+                       {QStringLiteral("--hold-terminal")});
+        if (!terminal.waitForReadyRead(5000))
+            return 1;
+    }
 
     writeFile(reportFile, QString());
     writeFile(reportFile + ".selection", QString());
