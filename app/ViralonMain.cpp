@@ -50,11 +50,9 @@ ActionOutcome convertHere(SelectionAction action, const std::string& scheme)
     if (!outcome)
         loop.exec();
     // Whatever we hold on the clipboard now is the user's: it must outlive us.
-    if (QGuiApplication::clipboard()->ownsClipboard()) {
-        if (const QString failed = ClipboardKeeper::handOver(Application::applicationFilePath());
-            !failed.isEmpty())
-            warn(failed);
-    }
+    if (const QString failed = ClipboardKeeper::handOver(Application::applicationFilePath());
+        !failed.isEmpty())
+        warn(failed);
     return *outcome;
 }
 

@@ -2,8 +2,10 @@
 
 #include "desktop/ClipboardSnapshot.h"
 #include "desktop/InstanceChannel.h"
+#include "platform/Platform.h"
 
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -12,9 +14,13 @@
 #include <QTemporaryFile>
 #include <QTimer>
 
+using namespace std::chrono_literals;
+
 namespace {
 
 constexpr int kHandOverPatienceMs = 5000;
+// Our own clipboard answers at once; the bound is for a Qt that is busy.
+constexpr auto kOwnCopyPatience = 2000ms;
 
 QString privateFolder()
 {
@@ -25,28 +31,43 @@ QString privateFolder()
 // Spins the event loop until the clipboard belongs to someone else, or the time is up.
 bool waitUntilOwnedElsewhere(int patienceMs)
 {
-    QClipboard* clipboard = QGuiApplication::clipboard();
+    Platform& platform = Platform::current();
     QElapsedTimer waited;
     waited.start();
-    while (clipboard->ownsClipboard() && waited.elapsed() < patienceMs) {
+    while (platform.holdsClipboard() && waited.elapsed() < patienceMs) {
         QEventLoop loop;
         QTimer::singleShot(20, &loop, &QEventLoop::quit);
-        QObject::connect(clipboard, &QClipboard::dataChanged, &loop, &QEventLoop::quit);
+        QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, &loop,
+                         &QEventLoop::quit);
         loop.exec();
     }
-    return !clipboard->ownsClipboard();
+    return !platform.holdsClipboard();
+}
+
+// What we hold: the earlier clipboard we serve ourselves, or what Qt holds for us.
+QByteArray heldContent()
+{
+    Platform& platform = Platform::current();
+    if (const ClipboardContent* served = platform.servedClipboard())
+        return ClipboardSnapshot(ClipboardContent(*served)).serialize();
+    return ClipboardSnapshot::take(kOwnCopyPatience).serialize();
 }
 
 } // namespace
 
 QString ClipboardKeeper::handOver(const QString& program)
 {
+    if (!Platform::current().holdsClipboard())
+        return {};
     const QString folder = privateFolder();
     if (folder.isEmpty())
         return QStringLiteral("no private folder to hand the clipboard over");
     QTemporaryFile file(folder + QStringLiteral("/viralon-clipboard-XXXXXX"));
     file.setAutoRemove(false);
-    if (!file.open() || file.write(ClipboardSnapshot::take().serialize()) < 0 || !file.flush())
+    QByteArray content = heldContent();
+    const bool written = file.open() && file.write(content) >= 0 && file.flush();
+    content.fill('\0');
+    if (!written)
         return QStringLiteral("could not keep the clipboard: %1").arg(file.errorString());
     file.close();
     // The keeper outlives us: it must hold none of our caller's pipes, or a caller that reads
@@ -77,14 +98,13 @@ int ClipboardKeeper::keep(const QString& contentFile)
     QFile file(contentFile);
     if (!file.open(QIODevice::ReadOnly))
         return 1;
-    const ClipboardSnapshot snapshot = ClipboardSnapshot::deserialize(file.readAll());
+    QByteArray bytes = file.readAll();
     file.remove();
+    ClipboardSnapshot snapshot = ClipboardSnapshot::deserialize(bytes);
+    bytes.fill('\0');
     if (snapshot.empty())
         return 0;
-    snapshot.restore();
-    QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, qApp, [] {
-        if (!QGuiApplication::clipboard()->ownsClipboard())
-            QCoreApplication::quit();
-    });
+    if (!snapshot.restore([] { QCoreApplication::quit(); }))
+        return 1;
     return QCoreApplication::exec();
 }

@@ -1,5 +1,7 @@
 #include "desktop/SelectionConverter.h"
 
+#include "platform/Platform.h"
+
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
@@ -14,6 +16,7 @@ namespace {
 constexpr auto kKeysUpPatience = 400ms;
 constexpr auto kCopyPatience = 300ms;
 constexpr auto kFetchPatience = 2000ms;
+constexpr auto kSnapshotPatience = 1500ms;
 constexpr auto kPollInterval = 2ms;
 constexpr auto kFetchQuiet = 40ms;
 // A program may spend time on each caret step in proportion to its text (Qt's line edit
@@ -93,8 +96,12 @@ Resumable<ActionOutcome> SelectionConverter::act(SelectionAction action, std::st
     if (target.isTerminal)
         co_return convertTerminalSelection(action, scheme, target);
 
-    snapshot_ = ClipboardSnapshot::take();
+    // Every format asked for at once, the answers brought in by the event loop: an owner that
+    // does not answer costs this one wait, and what it did not give is left out.
     changedSinceSnapshot_ = false;
+    const std::unique_ptr<ClipboardCopy> copy = Platform::current().copyClipboard();
+    co_await waitUntil([&copy] { return copy->finished(); }, kSnapshotPatience);
+    snapshot_.emplace(copy->take());
     bool selectedByUs = false; // the word before the caret, for want of a selection
     if (!co_await copied()) {
         // Nothing was selected: take the word before the caret, as Ctrl+Shift+Left selects it.
@@ -130,13 +137,9 @@ Resumable<ActionOutcome> SelectionConverter::act(SelectionAction action, std::st
         [this] { return fetched_ && sinceFetch_.elapsed() >= kFetchQuiet.count(); },
         kFetchPatience);
     input_->stopWatching();
-    if (!fetched) {
-        // The program took the keys but not the text: the converted text stays on the
-        // clipboard, for the user to paste, rather than be lost.
-        snapshot_.reset();
-        co_return {false, QStringLiteral("the window did not take the converted text; it is on "
-                                         "the clipboard")};
-    }
+    if (!fetched)
+        co_return {false, QStringLiteral("the window did not take the converted text; the "
+                                         "clipboard holds what it held")};
 
     if (focusMoved(target))
         co_return {true, kNotSelected};
@@ -241,12 +244,18 @@ void SelectionConverter::finish(const ActionOutcome& outcome)
 {
     pollTimer_.stop();
     input_->stopWatching();
-    // A clipboard nobody touched stays with its owner.
-    if (snapshot_ && changedSinceSnapshot_)
-        snapshot_->restore();
-    snapshot_.reset();
+    ActionOutcome said = outcome;
+    if (snapshot_) {
+        if (const QString shortfall = snapshot_->shortfall(); !shortfall.isEmpty())
+            said.message = said.message.isEmpty() ? shortfall
+                                                  : said.message + QStringLiteral("; ") + shortfall;
+        // A clipboard nobody touched stays with its owner.
+        if (changedSinceSnapshot_)
+            snapshot_->restore();
+        snapshot_.reset();
+    }
     Finished finished = std::move(finished_);
     finished_ = nullptr;
     if (finished)
-        finished(outcome);
+        finished(said);
 }
