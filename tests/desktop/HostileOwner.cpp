@@ -1,6 +1,6 @@
 // A clipboard owner as a hung or greedy program is. It takes CLIPBOARD, prints "ready", and
 // offers COUNT formats named application/x-viralon-test-0, -1, ...:
-//   silent COUNT       answers TARGETS, and no request for a format
+//   silent COUNT       answers TARGETS, and no request for a format (printing "asked")
 //   greedy COUNT SIZE  answers each format with SIZE bytes, byte i of format k being
 //                      (k * 31 + i) % 251
 // It prints "lost" once another program takes the clipboard, and ends.
@@ -51,6 +51,7 @@ struct Owner
                                 XCB_ATOM_ATOM, 32, offered.size(), offered.data());
             given = true;
         } else if (silent) {
+            say("asked");
             return;
         } else {
             for (std::size_t k = 0; k < formats.size() && !given; ++k) {
