@@ -7,6 +7,8 @@
 #include <QMimeData>
 #include <QTextBoundaryFinder>
 
+#include <utility>
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -17,6 +19,8 @@ constexpr auto kKeysUpPatience = 400ms;
 constexpr auto kCopyPatience = 300ms;
 constexpr auto kFetchPatience = 2000ms;
 constexpr auto kSnapshotPatience = 1500ms;
+// Longer than a busy program takes to answer a copy key it got just before the action ended.
+constexpr auto kLateCopyPatience = 1000ms;
 constexpr auto kPollInterval = 2ms;
 constexpr auto kFetchQuiet = 40ms;
 // A program may spend time on each caret step in proportion to its text (Qt's line edit
@@ -60,7 +64,12 @@ SelectionConverter::SelectionConverter(std::unique_ptr<DesktopInput> input, QObj
     connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, [this] {
         clipboardChanged_ = true;
         changedSinceSnapshot_ = true;
+        copyUnanswered_ = false;
+        undoLateCopy();
     });
+    lateCopyPatience_.setSingleShot(true);
+    lateCopyPatience_.setInterval(kLateCopyPatience);
+    connect(&lateCopyPatience_, &QTimer::timeout, this, [this] { lateCopyGuard_ = {}; });
 }
 
 SelectionConverter::~SelectionConverter()
@@ -83,6 +92,9 @@ void SelectionConverter::run(SelectionAction action, const std::string& scheme, 
         return;
     }
     finished_ = std::move(finished);
+    target_ = *target;
+    lateCopyPatience_.stop();
+    lateCopyGuard_ = {};
     steps_ = act(action, scheme, *target);
     goOn();
 }
@@ -216,6 +228,7 @@ SelectionConverter::Wait SelectionConverter::waitUntil(std::function<bool()> rea
 SelectionConverter::Wait SelectionConverter::copied()
 {
     clipboardChanged_ = false;
+    copyUnanswered_ = true;
     input_->copy();
     return waitUntil([this] { return clipboardChanged_; }, kCopyPatience);
 }
@@ -249,6 +262,8 @@ void SelectionConverter::finish(const ActionOutcome& outcome)
         if (const QString shortfall = snapshot_->shortfall(); !shortfall.isEmpty())
             said.message = said.message.isEmpty() ? shortfall
                                                   : said.message + QStringLiteral("; ") + shortfall;
+        if (std::exchange(copyUnanswered_, false))
+            guardAgainstLateCopy(*snapshot_);
         // A clipboard nobody touched stays with its owner.
         if (changedSinceSnapshot_)
             snapshot_->restore();
@@ -258,4 +273,19 @@ void SelectionConverter::finish(const ActionOutcome& outcome)
     finished_ = nullptr;
     if (finished)
         finished(said);
+}
+
+void SelectionConverter::guardAgainstLateCopy(const ClipboardSnapshot& snapshot)
+{
+    lateCopyGuard_ = ClipboardSnapshot(ClipboardContent(snapshot.content()));
+    lateCopyPatience_.start();
+}
+
+void SelectionConverter::undoLateCopy()
+{
+    if (steps_ || !lateCopyPatience_.isActive() || !input_->ownsClipboard(target_))
+        return;
+    lateCopyPatience_.stop();
+    ClipboardSnapshot earlier = std::move(lateCopyGuard_);
+    earlier.restore();
 }

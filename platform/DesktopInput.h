@@ -45,6 +45,8 @@ public:
 
     // Whether the text selected in `application` is the primary selection we can read.
     virtual bool ownsPrimarySelection(const FocusedApplication& application) = 0;
+    // Whether `application` owns the clipboard: a copy of its own has landed.
+    virtual bool ownsClipboard(const FocusedApplication& application) = 0;
     // Calls `fetched` when `application` asks our clipboard for its content (not just for the
     // list of its formats), until stopWatching.
     virtual void watchFetches(const FocusedApplication& application,

@@ -26,6 +26,7 @@ public:
     void selectToStart() override;
     void moveRight() override;
     bool ownsPrimarySelection(const FocusedApplication& application) override;
+    bool ownsClipboard(const FocusedApplication& application) override;
     void watchFetches(const FocusedApplication& application,
                       std::function<void()> fetched) override;
     void stopWatching() override;
@@ -33,6 +34,7 @@ public:
 
 private:
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
+    bool ownsSelection(xcb_atom_t selection, const FocusedApplication& application);
     xcb_window_t activeWindow();
     xcb_window_t inputFocus();
     xcb_window_t topLevelOf(xcb_window_t window, QString& windowClass);

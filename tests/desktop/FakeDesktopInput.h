@@ -63,6 +63,7 @@ public:
     void selectToStart() override;
     void moveRight() override;
     bool ownsPrimarySelection(const FocusedApplication& application) override;
+    bool ownsClipboard(const FocusedApplication&) override { return false; }
     void watchFetches(const FocusedApplication& application,
                       std::function<void()> fetched) override;
     void stopWatching() override { fetched_ = nullptr; }

@@ -606,6 +606,24 @@ TEST_F(Shortcuts, aFocusThatMovesAwayStopsTheAction)
     EXPECT_TRUE(becomes([] { return clipboard(); }, "z")) << said();
 }
 
+// The program answers the copy key only after the action has given up on it and ended: its
+// copy, landing late, does not keep the user's clipboard from them.
+TEST_F(Shortcuts, aCopyThatLandsAfterTheActionEndedIsUndone)
+{
+    ASSERT_NO_FATAL_FAILURE(startViralon());
+    ASSERT_NO_FATAL_FAILURE(serveClipboard(kEarlierText));
+    ASSERT_NO_FATAL_FAILURE(openField(Toolkit::QtLine, "late", {"--late-copy"}));
+    ASSERT_NO_FATAL_FAILURE(typeAndSelect("ghbdtn vbh", "ctrl+a"));
+
+    key({"Pause"});
+    ASSERT_TRUE(eventually([&] { return saidLine("viralon: the focus moved away"); })) << said();
+    ASSERT_TRUE(eventually([&] {
+        return std::filesystem::exists(folder_.path() / "late.report.copied");
+    })) << "the program never copied";
+    EXPECT_TRUE(becomes([] { return clipboard(); }, kEarlierText)) << said();
+    EXPECT_TEXT_EQ("ghbdtn vbh", *field_->text());
+}
+
 // The user still holds the shortcut's Shift while the action runs. Its keys must not arrive
 // shifted (Ctrl+Shift+C copies nothing in a Qt field), and no Shift stays down after it.
 TEST_F(Shortcuts, aShiftHeldThroughTheActionNeitherShiftsItsKeysNorSticks)
