@@ -57,8 +57,6 @@ ActionOutcome convertHere(SelectionAction action, const std::string& scheme)
     });
     if (!outcome)
         loop.exec();
-    if (!QGuiApplication::clipboard()->ownsClipboard())
-        return *outcome;
     const QString failed =
         ClipboardKeeper::handOver(Application::applicationFilePath(), handOverFolder.path);
     if (failed.isEmpty())

@@ -1,10 +1,12 @@
 #include "desktop/ActionRunner.h"
 
+#include "desktop/ClipboardKeeper.h"
 #include "desktop/OwnField.h"
 #include "desktop/SelectionConverter.h"
 #include "platform/Platform.h"
 
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QGuiApplication>
 
 namespace {
@@ -33,7 +35,19 @@ ActionRunner::ActionRunner()
         converter_ = std::make_unique<SelectionConverter>(std::move(input));
 }
 
-ActionRunner::~ActionRunner() = default;
+// An action cut short by our closing gives the clipboard back; so that it outlives us, a keeper
+// goes on serving what we serve.
+ActionRunner::~ActionRunner()
+{
+    converter_.reset();
+    if (Platform::current().servedClipboard() == nullptr)
+        return;
+    const ClipboardKeeper::HandOverFolder folder = ClipboardKeeper::makeHandOverFolder();
+    if (folder.path.isEmpty())
+        return;
+    ClipboardKeeper::handOver(QCoreApplication::applicationFilePath(), folder.path);
+    ClipboardKeeper::removeHandOverFolder(folder.path);
+}
 
 void ActionRunner::run(SelectionAction action, const std::string& scheme, Finished finished)
 {

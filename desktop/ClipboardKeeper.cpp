@@ -2,8 +2,10 @@
 
 #include "desktop/ClipboardSnapshot.h"
 #include "desktop/PrivateFolder.h"
+#include "platform/Platform.h"
 
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -20,6 +22,8 @@
 namespace {
 
 constexpr int kHandOverPatienceMs = 5000;
+// Our own clipboard answers at once; the bound is for a Qt that is busy.
+constexpr auto kOwnCopyPatience = std::chrono::milliseconds(2000);
 
 const QString kFolderPrefix = QStringLiteral("viralon-clipboard-");
 const QString kContentName = QStringLiteral("content");
@@ -60,16 +64,26 @@ int openHandedOver(const QString& contentFile)
 // Spins the event loop until the clipboard belongs to someone else, or the time is up.
 bool waitUntilOwnedElsewhere(int patienceMs)
 {
-    QClipboard* clipboard = QGuiApplication::clipboard();
+    Platform& platform = Platform::current();
     QElapsedTimer waited;
     waited.start();
-    while (clipboard->ownsClipboard() && waited.elapsed() < patienceMs) {
+    while (platform.holdsClipboard() && waited.elapsed() < patienceMs) {
         QEventLoop loop;
         QTimer::singleShot(20, &loop, &QEventLoop::quit);
-        QObject::connect(clipboard, &QClipboard::dataChanged, &loop, &QEventLoop::quit);
+        QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, &loop,
+                         &QEventLoop::quit);
         loop.exec();
     }
-    return !clipboard->ownsClipboard();
+    return !platform.holdsClipboard();
+}
+
+// What we hold: the earlier clipboard we serve ourselves, or what Qt holds for us.
+QByteArray heldContent()
+{
+    Platform& platform = Platform::current();
+    if (const ClipboardContent* served = platform.servedClipboard())
+        return ClipboardSnapshot(ClipboardContent(*served)).serialize();
+    return ClipboardSnapshot::take(kOwnCopyPatience).serialize();
 }
 
 } // namespace
@@ -95,9 +109,14 @@ void ClipboardKeeper::removeHandOverFolder(const QString& folder)
 
 QString ClipboardKeeper::handOver(const QString& program, const QString& folder)
 {
+    if (!Platform::current().holdsClipboard())
+        return {};
     QFile file(folder + QLatin1Char('/') + kContentName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) ||
-        file.write(ClipboardSnapshot::take().serialize()) < 0 || !file.flush())
+    QByteArray content = heldContent();
+    const bool written = file.open(QIODevice::WriteOnly | QIODevice::NewOnly) &&
+                         file.write(content) >= 0 && file.flush();
+    content.fill('\0');
+    if (!written)
         return QStringLiteral("could not keep the clipboard: %1").arg(file.errorString());
     file.close();
     // The keeper outlives us: it must hold none of our caller's pipes, or a caller that reads
@@ -108,8 +127,10 @@ QString ClipboardKeeper::handOver(const QString& program, const QString& folder)
     keeper.setStandardInputFile(QProcess::nullDevice());
     keeper.setStandardOutputFile(QProcess::nullDevice());
     keeper.setStandardErrorFile(QProcess::nullDevice());
-    if (!keeper.startDetached())
+    if (!keeper.startDetached()) {
+        QFile::remove(file.fileName());
         return QStringLiteral("could not start a process to keep the clipboard");
+    }
     if (!waitUntilOwnedElsewhere(kHandOverPatienceMs))
         return QStringLiteral("the clipboard was not taken over in time");
     return {};
@@ -124,15 +145,14 @@ int ClipboardKeeper::keep(const QString& contentFile)
     QFile file;
     if (!file.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
         return 1;
-    const ClipboardSnapshot snapshot = ClipboardSnapshot::deserialize(file.readAll());
+    QByteArray bytes = file.readAll();
     file.close();
     removeHandOverFolder(QFileInfo(contentFile).absolutePath());
+    ClipboardSnapshot snapshot = ClipboardSnapshot::deserialize(bytes);
+    bytes.fill('\0');
     if (snapshot.empty())
         return 0;
-    snapshot.restore();
-    QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, qApp, [] {
-        if (!QGuiApplication::clipboard()->ownsClipboard())
-            QCoreApplication::quit();
-    });
+    if (!snapshot.restore([] { QCoreApplication::quit(); }))
+        return 1;
     return QCoreApplication::exec();
 }

@@ -1,102 +1,109 @@
 #include "desktop/ClipboardSnapshot.h"
 
-#include <QBuffer>
-#include <QClipboard>
+#include "platform/Platform.h"
+
+#include <QCryptographicHash>
 #include <QDataStream>
-#include <QGuiApplication>
-#include <QMimeData>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QIODevice>
+#include <QTimer>
 
 namespace {
 
-bool isImageFormat(const QString& format)
+// The file of a keeper: this layout, then a SHA-256 of it, so that a damaged byte anywhere
+// makes the whole file count as nothing rather than as another clipboard.
+constexpr quint32 kSerialVersion = 2;
+constexpr qsizetype kDigestSize = 32;
+
+QByteArray digestOf(QByteArrayView bytes)
 {
-    return format.startsWith(QLatin1String("image/")) ||
-           format == QLatin1String("application/x-qt-image");
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
 }
 
-// What an owner answers about the selection itself, not a format of its content.
-bool isProtocolTarget(const QString& format)
+std::vector<char> bytesOf(QByteArray& bytes)
 {
-    static const QStringList kTargets{QStringLiteral("TARGETS"),   QStringLiteral("MULTIPLE"),
-                                      QStringLiteral("TIMESTAMP"), QStringLiteral("SAVE_TARGETS"),
-                                      QStringLiteral("DELETE"),    QStringLiteral("INCR")};
-    return kTargets.contains(format);
+    std::vector<char> copy(bytes.begin(), bytes.end());
+    bytes.fill('\0');
+    return copy;
 }
-
-constexpr quint32 kSerialVersion = 1;
 
 } // namespace
 
-ClipboardSnapshot ClipboardSnapshot::take()
+ClipboardSnapshot::ClipboardSnapshot(ClipboardSnapshot&& other) noexcept
+    : content_(std::exchange(other.content_, {}))
 {
-    ClipboardSnapshot snapshot;
-    const QMimeData* data = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
-    if (data == nullptr)
-        return snapshot;
-    const QStringList formats = data->formats();
-    snapshot.hadOwner_ = !formats.isEmpty();
-    bool imageTaken = false;
-    for (const QString& format : formats) {
-        if (isProtocolTarget(format))
-            continue;
-        if (isImageFormat(format)) {
-            if (!imageTaken)
-                snapshot.image_ = qvariant_cast<QImage>(data->imageData());
-            imageTaken = true;
-            continue;
-        }
-        snapshot.formats_.append({format, data->data(format)});
-    }
-    return snapshot;
 }
 
-std::unique_ptr<QMimeData> ClipboardSnapshot::content() const
+ClipboardSnapshot& ClipboardSnapshot::operator=(ClipboardSnapshot&& other) noexcept
 {
-    auto data = std::make_unique<QMimeData>();
-    for (const auto& [format, bytes] : formats_)
-        data->setData(format, bytes);
-    if (!image_.isNull())
-        data->setImageData(image_);
-    return data;
+    if (this != &other) {
+        content_.wipe();
+        content_ = std::exchange(other.content_, {});
+    }
+    return *this;
 }
 
-void ClipboardSnapshot::restore() const
+ClipboardSnapshot::~ClipboardSnapshot()
 {
-    QClipboard* clipboard = QGuiApplication::clipboard();
-    if (!hadOwner_) {
-        clipboard->clear(QClipboard::Clipboard);
-        return;
+    content_.wipe();
+}
+
+ClipboardSnapshot ClipboardSnapshot::take(std::chrono::milliseconds patience)
+{
+    const std::unique_ptr<ClipboardCopy> copy = Platform::current().copyClipboard();
+    QElapsedTimer waited;
+    waited.start();
+    while (!copy->finished() && waited.elapsed() < patience.count()) {
+        QEventLoop loop;
+        QTimer::singleShot(5, &loop, &QEventLoop::quit);
+        loop.exec();
     }
-    clipboard->setMimeData(content().release(), QClipboard::Clipboard);
+    return ClipboardSnapshot(copy->take());
+}
+
+bool ClipboardSnapshot::restore(std::function<void()> lost)
+{
+    return Platform::current().serveClipboard(std::exchange(content_, {}), std::move(lost));
 }
 
 QByteArray ClipboardSnapshot::serialize() const
 {
     QByteArray bytes;
     QDataStream out(&bytes, QIODevice::WriteOnly);
-    out << kSerialVersion << hadOwner_ << image_ << formats_;
+    out << kSerialVersion << content_.hadOwner << quint32(content_.formats.size());
+    for (const ClipboardFormat& format : content_.formats) {
+        out << QByteArray::fromStdString(format.target) << QByteArray::fromStdString(format.type)
+            << qint32(format.unit)
+            << QByteArray::fromRawData(format.bytes.data(),
+                                       static_cast<qsizetype>(format.bytes.size()));
+    }
+    bytes += digestOf(bytes);
     return bytes;
 }
 
 ClipboardSnapshot ClipboardSnapshot::deserialize(const QByteArray& bytes)
 {
-    ClipboardSnapshot snapshot;
-    QDataStream in(bytes);
+    if (bytes.size() < kDigestSize ||
+        digestOf(QByteArrayView(bytes).chopped(kDigestSize)) != bytes.right(kDigestSize))
+        return {};
+    QDataStream in(bytes); // the digest after the formats is never read as one
     quint32 version = 0;
-    in >> version;
-    if (version != kSerialVersion)
-        return snapshot;
-    in >> snapshot.hadOwner_ >> snapshot.image_;
-    // The formats one by one: a damaged count would otherwise reserve room for billions.
+    ClipboardContent content;
     quint32 count = 0;
-    in >> count;
-    if (count > static_cast<quint32>(bytes.size()))
+    in >> version >> content.hadOwner >> count;
+    // The formats one by one: a damaged count would otherwise reserve room for billions.
+    if (version != kSerialVersion || count > static_cast<quint32>(bytes.size()))
         return {};
     for (quint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
-        QPair<QString, QByteArray> format;
-        in >> format.first >> format.second;
-        snapshot.formats_.append(format);
+        QByteArray target, type, data;
+        qint32 unit = 8;
+        in >> target >> type >> unit >> data;
+        if (unit != 8 && unit != 16 && unit != 32)
+            in.setStatus(QDataStream::ReadCorruptData);
+        content.formats.push_back({target.toStdString(), type.toStdString(), unit, bytesOf(data)});
     }
+    ClipboardSnapshot snapshot(std::move(content));
     if (in.status() != QDataStream::Ok)
         return {};
     return snapshot;

@@ -1,9 +1,13 @@
 #include "desktop/SelectionConverter.h"
 
+#include "platform/Platform.h"
+
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QTextBoundaryFinder>
+
+#include <utility>
 
 using namespace std::chrono_literals;
 
@@ -14,6 +18,9 @@ namespace {
 constexpr auto kKeysUpPatience = 400ms;
 constexpr auto kCopyPatience = 300ms;
 constexpr auto kFetchPatience = 2000ms;
+constexpr auto kSnapshotPatience = 1500ms;
+// Longer than a busy program takes to answer a copy key it got just before the action ended.
+constexpr auto kLateCopyPatience = 1000ms;
 constexpr auto kPollInterval = 2ms;
 constexpr auto kFetchQuiet = 40ms;
 // A program may spend time on each caret step in proportion to its text (Qt's line edit
@@ -64,7 +71,12 @@ SelectionConverter::SelectionConverter(std::unique_ptr<DesktopInput> input, QObj
     connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, [this] {
         clipboardChanged_ = true;
         changedSinceSnapshot_ = true;
+        copyUnanswered_ = false;
+        undoLateCopy();
     });
+    lateCopyPatience_.setSingleShot(true);
+    lateCopyPatience_.setInterval(kLateCopyPatience);
+    connect(&lateCopyPatience_, &QTimer::timeout, this, [this] { lateCopyGuard_ = {}; });
 }
 
 SelectionConverter::~SelectionConverter()
@@ -87,6 +99,9 @@ void SelectionConverter::run(SelectionAction action, const std::string& scheme, 
         return;
     }
     finished_ = std::move(finished);
+    target_ = *target;
+    lateCopyPatience_.stop();
+    lateCopyGuard_ = {};
     steps_ = act(action, scheme, *target);
     goOn();
 }
@@ -107,8 +122,12 @@ Resumable<ActionOutcome> SelectionConverter::act(SelectionAction action, std::st
                                          "and nothing selected")
                               .arg(programName(target))};
 
-    snapshot_ = ClipboardSnapshot::take();
+    // Every format asked for at once, the answers brought in by the event loop: an owner that
+    // does not answer costs this one wait, and what it did not give is left out.
     changedSinceSnapshot_ = false;
+    const std::unique_ptr<ClipboardCopy> copy = Platform::current().copyClipboard();
+    co_await waitUntil([&copy] { return copy->finished(); }, kSnapshotPatience);
+    snapshot_.emplace(copy->take());
     bool selectedByUs = false; // the word before the caret, for want of a selection
     if (!co_await copied()) {
         // Nothing was selected: take the word before the caret, as Ctrl+Shift+Left selects it.
@@ -144,13 +163,9 @@ Resumable<ActionOutcome> SelectionConverter::act(SelectionAction action, std::st
         [this] { return fetched_ && sinceFetch_.elapsed() >= kFetchQuiet.count(); },
         kFetchPatience);
     input_->stopWatching();
-    if (!fetched) {
-        // The program took the keys but not the text: the converted text stays on the
-        // clipboard, for the user to paste, rather than be lost.
-        snapshot_.reset();
-        co_return {false, QStringLiteral("the window did not take the converted text; it is on "
-                                         "the clipboard")};
-    }
+    if (!fetched)
+        co_return {false, QStringLiteral("the window did not take the converted text; the "
+                                         "clipboard holds what it held")};
 
     if (focusMoved(target))
         co_return {true, kNotSelected};
@@ -226,6 +241,7 @@ SelectionConverter::Wait SelectionConverter::waitUntil(std::function<bool()> rea
 SelectionConverter::Wait SelectionConverter::copied()
 {
     clipboardChanged_ = false;
+    copyUnanswered_ = true;
     input_->copy();
     return waitUntil([this] { return clipboardChanged_; }, kCopyPatience);
 }
@@ -254,12 +270,35 @@ void SelectionConverter::finish(const ActionOutcome& outcome)
 {
     pollTimer_.stop();
     input_->stopWatching();
-    // A clipboard nobody touched stays with its owner.
-    if (snapshot_ && changedSinceSnapshot_)
-        snapshot_->restore();
-    snapshot_.reset();
+    ActionOutcome said = outcome;
+    if (snapshot_) {
+        if (const QString shortfall = snapshot_->shortfall(); !shortfall.isEmpty())
+            said.message = said.message.isEmpty() ? shortfall
+                                                  : said.message + QStringLiteral("; ") + shortfall;
+        if (std::exchange(copyUnanswered_, false))
+            guardAgainstLateCopy(*snapshot_);
+        // A clipboard nobody touched stays with its owner.
+        if (changedSinceSnapshot_)
+            snapshot_->restore();
+        snapshot_.reset();
+    }
     Finished finished = std::move(finished_);
     finished_ = nullptr;
     if (finished)
-        finished(outcome);
+        finished(said);
+}
+
+void SelectionConverter::guardAgainstLateCopy(const ClipboardSnapshot& snapshot)
+{
+    lateCopyGuard_ = ClipboardSnapshot(ClipboardContent(snapshot.content()));
+    lateCopyPatience_.start();
+}
+
+void SelectionConverter::undoLateCopy()
+{
+    if (steps_ || !lateCopyPatience_.isActive() || !input_->ownsClipboard(target_))
+        return;
+    lateCopyPatience_.stop();
+    ClipboardSnapshot earlier = std::move(lateCopyGuard_);
+    earlier.restore();
 }

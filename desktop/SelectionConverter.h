@@ -65,11 +65,19 @@ private:
     void poll();
     void goOn();
     void finish(const ActionOutcome& outcome);
+    void guardAgainstLateCopy(const ClipboardSnapshot& snapshot);
+    void undoLateCopy();
 
     std::unique_ptr<DesktopInput> input_;
     Resumable<ActionOutcome> steps_;
     Finished finished_;
     std::optional<ClipboardSnapshot> snapshot_; // given back when the action ends
+    FocusedApplication target_;
+    // A copy key the target answers only after the action ended would leave its copy on the
+    // clipboard: for a moment after such an action, the target's copy is undone.
+    bool copyUnanswered_ = false;
+    ClipboardSnapshot lateCopyGuard_;
+    QTimer lateCopyPatience_;
 
     // Set from the event loop while the steps wait.
     bool clipboardChanged_ = false;

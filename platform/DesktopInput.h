@@ -55,6 +55,8 @@ public:
 
     // Asked once an action starts, before any key is sent.
     virtual FocusedProgram program(const FocusedApplication& application) = 0;
+    // Whether `application` owns the clipboard: a copy of its own has landed.
+    virtual bool ownsClipboard(const FocusedApplication& application) = 0;
     // Calls `fetched` when `application` asks our clipboard for its content (not just for the
     // list of its formats), until stopWatching.
     virtual void watchFetches(const FocusedApplication& application,

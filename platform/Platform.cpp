@@ -1,5 +1,6 @@
 #include "platform/Platform.h"
 
+#include "platform/QtClipboard.h"
 #include "platform/wayland/WaylandPlatform.h"
 #include "platform/x11/X11Platform.h"
 
@@ -105,6 +106,26 @@ std::optional<QString> Platform::clipboardText(std::chrono::milliseconds)
     if (data == nullptr || !data->hasText())
         return std::nullopt;
     return data->text();
+}
+
+std::unique_ptr<ClipboardCopy> Platform::copyClipboard()
+{
+    return QtClipboard::copy();
+}
+
+bool Platform::serveClipboard(ClipboardContent content, std::function<void()> lost)
+{
+    return QtClipboard::serve(std::move(content), std::move(lost));
+}
+
+bool Platform::holdsClipboard()
+{
+    return QGuiApplication::clipboard()->ownsClipboard();
+}
+
+const ClipboardContent* Platform::servedClipboard()
+{
+    return nullptr;
 }
 
 std::unique_ptr<DesktopInput> Platform::desktopInput()

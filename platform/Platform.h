@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/ClipboardContent.h"
 #include "platform/DesktopInput.h"
 #include "platform/GlobalShortcuts.h"
 #include "platform/WindowShape.h"
@@ -7,6 +8,7 @@
 #include <QString>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -33,6 +35,16 @@ public:
     // keeps repainting meanwhile, but takes no input. Nothing where the clipboard holds no
     // text (nothing, an image).
     virtual std::optional<QString> clipboardText(std::chrono::milliseconds patience);
+    // Starts a copy of every format of the clipboard; the event loop brings the answers in, so
+    // a wait for them is the caller's, and bounded by it.
+    virtual std::unique_ptr<ClipboardCopy> copyClipboard();
+    // Owns the clipboard with `content` until another program takes it, then wipes it and
+    // calls `lost`. False where the clipboard could not be taken.
+    virtual bool serveClipboard(ClipboardContent content, std::function<void()> lost);
+    // Whether this process holds the clipboard, served or set through Qt.
+    virtual bool holdsClipboard();
+    // What serveClipboard serves now, where the platform keeps it itself; else null.
+    virtual const ClipboardContent* servedClipboard();
     // Null where no program may reach another's selection.
     virtual std::unique_ptr<DesktopInput> desktopInput();
     virtual std::unique_ptr<GlobalShortcuts>

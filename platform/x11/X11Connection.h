@@ -49,6 +49,9 @@ public:
     // From now on, every event is read when it arrives and handed to every listener.
     void listen(Listener listener);
 
+    // Hands the events xcb has read already to the listeners: a reply waited for outside the
+    // event loop reads the events before it, and the socket does not announce them again.
+    void dispatchQueued() { dispatchPending(); }
     // Drops the events that have come so far.
     void dropEvents();
     // The first event `wanted` accepts, others dropped; null at the deadline or when the

@@ -217,9 +217,19 @@ void X11DesktopInput::moveRight()
 
 bool X11DesktopInput::ownsPrimarySelection(const FocusedApplication& application)
 {
+    return ownsSelection(XCB_ATOM_PRIMARY, application);
+}
+
+bool X11DesktopInput::ownsClipboard(const FocusedApplication& application)
+{
+    return ownsSelection(desktop_->connection->atom("CLIPBOARD"), application);
+}
+
+bool X11DesktopInput::ownsSelection(xcb_atom_t selection, const FocusedApplication& application)
+{
     xcb_connection_t* connection = desktop_->connection->get();
     auto reply = owned(xcb_get_selection_owner_reply(
-        connection, xcb_get_selection_owner(connection, XCB_ATOM_PRIMARY), nullptr));
+        connection, xcb_get_selection_owner(connection, selection), nullptr));
     const X11Connection& x11 = *desktop_->connection;
     return reply && reply->owner != XCB_WINDOW_NONE &&
            x11.clientBase(reply->owner) ==

@@ -29,6 +29,7 @@ public:
     void selectToStart() override;
     void moveRight() override;
     FocusedProgram program(const FocusedApplication& application) override;
+    bool ownsClipboard(const FocusedApplication& application) override;
     void watchFetches(const FocusedApplication& application,
                       std::function<void()> fetched) override;
     void stopWatching() override;
@@ -36,6 +37,7 @@ public:
 
 private:
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
+    bool ownsSelection(xcb_atom_t selection, const FocusedApplication& application);
     xcb_window_t activeWindow();
     xcb_window_t inputFocus();
     xcb_window_t topLevelOf(xcb_window_t window, QString& windowClass);

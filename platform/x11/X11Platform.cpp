@@ -1,6 +1,7 @@
 #include "platform/x11/X11Platform.h"
 
 #include "platform/atspi/AtspiFocus.h"
+#include "platform/x11/X11Clipboard.h"
 #include "platform/x11/X11DesktopInput.h"
 #include "platform/x11/X11GlobalShortcuts.h"
 #include "platform/x11/X11Selection.h"
@@ -31,6 +32,30 @@ std::optional<QString> X11Platform::clipboardText(std::chrono::milliseconds pati
     if (QGuiApplication::clipboard()->ownsClipboard())
         return Platform::clipboardText(patience);
     return X11Selection::clipboardText(std::chrono::steady_clock::now() + patience);
+}
+
+// Qt's X11 clipboard re-encodes pictures and waits 5 s for each format of an owner that does
+// not answer: a copy asks the owner for the raw bytes, all formats at once.
+std::unique_ptr<ClipboardCopy> X11Platform::copyClipboard()
+{
+    if (std::unique_ptr<ClipboardCopy> copy = X11Clipboard::copy())
+        return copy;
+    return Platform::copyClipboard();
+}
+
+bool X11Platform::serveClipboard(ClipboardContent content, std::function<void()> lost)
+{
+    return X11Clipboard::serve(std::move(content), std::move(lost));
+}
+
+bool X11Platform::holdsClipboard()
+{
+    return X11Clipboard::served() != nullptr || Platform::holdsClipboard();
+}
+
+const ClipboardContent* X11Platform::servedClipboard()
+{
+    return X11Clipboard::served();
 }
 
 std::unique_ptr<DesktopInput> X11Platform::desktopInput()

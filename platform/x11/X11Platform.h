@@ -13,6 +13,10 @@ public:
 
     std::unique_ptr<WindowShape> windowShape() override;
     std::optional<QString> clipboardText(std::chrono::milliseconds patience) override;
+    std::unique_ptr<ClipboardCopy> copyClipboard() override;
+    bool serveClipboard(ClipboardContent content, std::function<void()> lost) override;
+    bool holdsClipboard() override;
+    const ClipboardContent* servedClipboard() override;
     std::unique_ptr<DesktopInput> desktopInput() override;
     std::unique_ptr<GlobalShortcuts>
     globalShortcuts(const std::vector<ShortcutAction>& actions) override;

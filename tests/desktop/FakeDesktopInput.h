@@ -66,6 +66,7 @@ public:
     void selectToStart() override;
     void moveRight() override;
     FocusedProgram program(const FocusedApplication& application) override;
+    bool ownsClipboard(const FocusedApplication&) override { return false; }
     void watchFetches(const FocusedApplication& application,
                       std::function<void()> fetched) override;
     void stopWatching() override { fetched_ = nullptr; }

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QCryptographicHash>
 #include <QDataStream>
 #include <QIODevice>
 #include <QImage>
@@ -68,6 +69,7 @@ enum class Earlier
     Nothing,        // an empty clipboard
 };
 
+constexpr std::chrono::milliseconds kPatience{2000};
 const QString kEarlierText = QStringLiteral("earlier: Съешь ещё этих булок");
 const QString kOwnFormat = QStringLiteral("application/x-viralon-test-cells");
 const QByteArray kOwnBytes = QByteArrayLiteral("A1\tB1\nA2\tB2");
@@ -225,13 +227,12 @@ void SelectionConverterTest::convertsInPlace_data()
     QTest::newRow("paste asked for twice") << Case{.field = "до [привет] после",
                                                    .paste = Paste::FetchesTwice,
                                                    .fieldAfter = "до [privet] после"};
-    QTest::newRow("paste never fetched: the result stays on the clipboard")
+    QTest::newRow("paste never fetched: the clipboard is given back")
         << Case{.field = "до [привет] после",
                 .paste = Paste::NeverFetches,
                 .done = false,
                 .fieldAfter = "до | после",
-                .clipboardAfter = "privet",
-                .messageHas = "clipboard"};
+                .messageHas = "did not take"};
 
     // The user's keys and the focus.
     QTest::newRow("shortcut held a moment")
@@ -390,10 +391,10 @@ void SelectionConverterTest::snapshotRoundTrip()
 {
     QFETCH(Earlier, earlier);
     putOnClipboard(earlier);
-    const QByteArray bytes = ClipboardSnapshot::take().serialize();
+    const QByteArray bytes = ClipboardSnapshot::take(kPatience).serialize();
     QGuiApplication::clipboard()->setText(QStringLiteral("something else"));
 
-    const ClipboardSnapshot snapshot = ClipboardSnapshot::deserialize(bytes);
+    ClipboardSnapshot snapshot = ClipboardSnapshot::deserialize(bytes);
     QCOMPARE(snapshot.empty(), earlier == Earlier::Nothing);
     snapshot.restore();
     const QString wrong = notOnClipboard(earlier);
@@ -402,14 +403,15 @@ void SelectionConverterTest::snapshotRoundTrip()
 
 void SelectionConverterTest::damagedSnapshotIsEmpty_data()
 {
+    // Well signed, so that only the layout is wrong.
     auto streamed = [](auto... values) {
         QByteArray bytes;
         QDataStream out(&bytes, QIODevice::WriteOnly);
         (out << ... << values);
-        return bytes;
+        return bytes + QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
     };
     putOnClipboard(Earlier::PictureAndMore);
-    const QByteArray sound = ClipboardSnapshot::take().serialize();
+    const QByteArray sound = ClipboardSnapshot::take(kPatience).serialize();
     QByteArray badPicture = sound;
     const qsizetype png = badPicture.indexOf("\x89PNG");
     QVERIFY(png > 0);
@@ -419,11 +421,14 @@ void SelectionConverterTest::damagedSnapshotIsEmpty_data()
     QTest::newRow("no bytes") << QByteArray();
     QTest::newRow("cut short") << sound.first(sound.size() / 2);
     QTest::newRow("cut before the last byte") << sound.first(sound.size() - 1);
-    QTest::newRow("another version") << streamed(quint32(7), true, QImage(), quint32(0));
+    QTest::newRow("another version") << streamed(quint32(7), true, quint32(0));
     QTest::newRow("a byte of the picture changed") << badPicture;
-    QTest::newRow("four billion formats") << streamed(quint32(1), true, QImage(), quint32(~0u));
+    QTest::newRow("four billion formats") << streamed(quint32(2), true, quint32(~0u));
     QTest::newRow("a format name longer than the bytes")
-        << streamed(quint32(1), true, QImage(), quint32(1), quint32(0x7ffffffe));
+        << streamed(quint32(2), true, quint32(1), quint32(0x7ffffffe));
+    QTest::newRow("a unit of 7 bits")
+        << streamed(quint32(2), true, quint32(1), QByteArray("text/plain"), QByteArray(), qint32(7),
+                    QByteArray("x"));
     QTest::newRow("noise") << QByteArray("\x00\x00\x00\x01\x01\xff\xff\xff\xff\x13\x37", 11);
 }
 
@@ -432,7 +437,7 @@ void SelectionConverterTest::damagedSnapshotIsEmpty()
     QFETCH(QByteArray, bytes);
     const ClipboardSnapshot snapshot = ClipboardSnapshot::deserialize(bytes);
     QVERIFY(snapshot.empty());
-    QVERIFY(snapshot.content()->formats().isEmpty());
+    QVERIFY(snapshot.content().formats.empty());
 }
 
 QTEST_MAIN(SelectionConverterTest)

@@ -17,6 +17,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -36,6 +37,7 @@ namespace {
 const std::string kProgram = VIRALON_PATH;
 const std::string kQtTarget = TEXT_TARGET_PATH;
 const std::string kTkTarget = TK_TARGET_PATH;
+const std::string kHostileOwner = HOSTILE_OWNER_PATH;
 const std::string kEarlierText = "Щука, earlier on the clipboard";
 
 std::string run(const std::vector<std::string>& argv)
@@ -316,6 +318,17 @@ protected:
             << "xclip did not serve";
     }
 
+    // A clipboard owner of the test's own, hung or greedy (see HostileOwner.cpp).
+    void hostileOwner(const std::vector<std::string>& arguments)
+    {
+        std::vector<std::string> argv{kHostileOwner};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        const auto log = folder_.path() / "owner.log";
+        clipboardOwner_ = std::make_unique<BackgroundProcess>(argv, log.string());
+        ASSERT_TRUE(eventually([&] { return readFile(log).starts_with("ready\n"); }))
+            << "the owner did not start: " << readFile(log);
+    }
+
     // Types `text` into the field and selects all of it with `selectAll`.
     void typeAndSelect(const std::string& text, const std::string& selectAll)
     {
@@ -414,36 +427,163 @@ TEST_P(ShortcutTargets, convertTheWordBeforeTheCaretWhenNothingIsSelected)
 INSTANTIATE_TEST_SUITE_P(Fields, ShortcutTargets, ::testing::ValuesIn(kTargets),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A clipboard holding an image holds it again after an action, pixel for pixel, and still
-// offers it as PNG (Qt may have encoded it anew).
-TEST_F(Shortcuts, anImageOnTheClipboardComesBack)
+// A clipboard holding an image holds it again after an action byte for byte, its metadata
+// (a tEXt chunk, which Qt's own encoding would drop) kept; so does a format too big for one
+// answer, which goes back in pieces.
+struct FormatCase
+{
+    const char* name;
+    const char* target;
+    std::function<std::string()> bytes;
+};
+
+std::string pngWithMetadata()
 {
     QImage image(24, 16, QImage::Format_ARGB32);
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x)
             image.setPixelColor(x, y, QColor(x * 10, y * 15, (x + y) * 6, 255 - x * y / 2));
     }
+    image.setText("Comment", "made for the clipboard test");
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
-    ASSERT_TRUE(image.save(&buffer, "PNG"));
+    image.save(&buffer, "PNG");
+    return png.toStdString();
+}
 
+std::string manyBytes()
+{
+    std::string bytes(3 << 20, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>((i * 7 + i / 4096) % 253);
+    return bytes;
+}
+
+const FormatCase kFormats[] = {
+    {"PngWithMetadata", "image/png", pngWithMetadata},
+    {"ThreeMegabytes", "application/x-viralon-test-big", manyBytes},
+};
+
+void PrintTo(const FormatCase& format, std::ostream* out)
+{
+    *out << format.name;
+}
+
+class FormatsComeBack : public Shortcuts, public ::testing::WithParamInterface<FormatCase>
+{
+};
+
+TEST_P(FormatsComeBack, byteForByteAfterAnAction)
+{
+    const FormatCase& format = GetParam();
+    const std::string bytes = format.bytes();
+    ASSERT_TRUE(bytes.find("made for the clipboard test") != std::string::npos ||
+                format.target != std::string("image/png"))
+        << "Qt wrote no tEXt chunk";
     ASSERT_NO_FATAL_FAILURE(startViralon());
-    ASSERT_NO_FATAL_FAILURE(serveClipboard(png.toStdString(), "image/png"));
-    ASSERT_NO_FATAL_FAILURE(openField(Toolkit::QtLine, "image"));
+    ASSERT_NO_FATAL_FAILURE(serveClipboard(bytes, format.target));
+    ASSERT_NO_FATAL_FAILURE(openField(Toolkit::QtLine, "formats"));
     ASSERT_NO_FATAL_FAILURE(typeAndSelect("ghbdtn vbh", "ctrl+a"));
     key({"Pause"});
     ASSERT_TRUE(becomes(selection(), "привет мир")) << state();
 
-    QImage back;
-    EXPECT_TRUE(eventually([&] {
-        const std::string served = clipboard("image/png");
-        back = QImage::fromData(QByteArray::fromStdString(served), "PNG");
-        return back.convertToFormat(QImage::Format_ARGB32) == image;
-    })) << "the clipboard gives "
-        << (back.isNull() ? "no PNG" : "other pixels") << said();
+    std::string back;
+    EXPECT_TRUE(eventually([&] { return (back = clipboard(format.target)) == bytes; }))
+        << "the clipboard gives " << back.size() << " bytes, not the " << bytes.size() << " it held"
+        << said();
     const std::string targets = clipboard("TARGETS");
-    EXPECT_NE(targets.find("image/png\n"), std::string::npos) << targets;
+    EXPECT_NE(targets.find(std::string(format.target) + "\n"), std::string::npos) << targets;
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, FormatsComeBack, ::testing::ValuesIn(kFormats),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+long residentKilobytes(int pid, const char* field = "VmRSS:")
+{
+    std::istringstream status(readFile("/proc/" + std::to_string(pid) + "/status"));
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with(field))
+            return std::stol(line.substr(std::strlen(field)));
+    }
+    return -1;
+}
+
+// An owner that answers TARGETS and nothing else costs one bounded wait: the running instance
+// answers a second start meanwhile, and the action goes on without the formats, saying so.
+TEST_F(Shortcuts, aSilentOwnerCostsOneWaitAndTheInstanceKeepsAnswering)
+{
+    ASSERT_NO_FATAL_FAILURE(startViralon());
+    ASSERT_NO_FATAL_FAILURE(hostileOwner({"silent", "10"}));
+    ASSERT_NO_FATAL_FAILURE(openField(Toolkit::QtLine, "silent"));
+    ASSERT_NO_FATAL_FAILURE(typeAndSelect("ghbdtn vbh", "ctrl+a"));
+
+    const auto pressed = std::chrono::steady_clock::now();
+    key({"Pause"});
+    ASSERT_TRUE(eventually(
+        [&] { return readFile(folder_.path() / "owner.log").find("asked") != std::string::npos; }));
+    const auto asked = std::chrono::steady_clock::now();
+    // A second start asks the running one over its socket and ends, rather than run beside it.
+    const ProcessResult second = runViralon({"--background"});
+    const auto answered = std::chrono::steady_clock::now();
+    EXPECT_EQ(second.exitCode, 0) << second.err;
+    ASSERT_TRUE(becomes(selection(), "привет мир")) << state();
+    const auto converted = std::chrono::steady_clock::now();
+    EXPECT_TRUE(eventually([&] { return saidLine("viralon: the clipboard is back without 10"); }))
+        << said();
+    using std::chrono::duration_cast, std::chrono::milliseconds;
+    RecordProperty("second_start_ms", duration_cast<milliseconds>(answered - asked).count());
+    RecordProperty("action_ms", duration_cast<milliseconds>(converted - pressed).count());
+}
+
+// --convert-selection with such an owner ends too, and says what it left out.
+TEST_F(Shortcuts, aSilentOwnerHoldsUpTheCommandOnce)
+{
+    ASSERT_NO_FATAL_FAILURE(hostileOwner({"silent", "10"}));
+    ASSERT_NO_FATAL_FAILURE(openField(Toolkit::QtLine, "silent-command"));
+    ASSERT_NO_FATAL_FAILURE(typeAndSelect("ghbdtn vbh", "ctrl+a"));
+    const auto started = std::chrono::steady_clock::now();
+    const ProcessResult result = runViralon({"--convert-selection", "swap-layout"});
+    const auto ended = std::chrono::steady_clock::now();
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_NE(result.out.find("the clipboard is back without 10"), std::string::npos)
+        << result.out << result.err;
+    EXPECT_TRUE(becomes(text(), "привет мир"));
+    RecordProperty("command_ms",
+                   std::chrono::duration_cast<std::chrono::milliseconds>(ended - started).count());
+}
+
+// An owner offering 2,000 formats of 200 KB: a copy keeps 64 MB of them, byte for byte, says
+// what it left, and lets go of it all once another program takes the clipboard.
+TEST_F(Shortcuts, aGreedyOwnerIsCappedAndFreed)
+{
+    ASSERT_NO_FATAL_FAILURE(startViralon());
+    const long before = residentKilobytes(viralon_->pid());
+    ASSERT_NO_FATAL_FAILURE(hostileOwner({"greedy", "2000", "200000"}));
+    ASSERT_NO_FATAL_FAILURE(openField(Toolkit::QtLine, "greedy"));
+    ASSERT_NO_FATAL_FAILURE(typeAndSelect("ghbdtn vbh", "ctrl+a"));
+    key({"Pause"});
+    ASSERT_TRUE(becomes(selection(), "привет мир")) << state();
+    EXPECT_TRUE(eventually([&] { return saidLine("viralon: the clipboard is back without"); }))
+        << said();
+    std::string expected(200000, '\0');
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        expected[i] = static_cast<char>((1 * 31 + i) % 251);
+    EXPECT_EQ(clipboard("application/x-viralon-test-1"), expected);
+    const long serving = residentKilobytes(viralon_->pid());
+    const long peak = residentKilobytes(viralon_->pid(), "VmHWM:");
+
+    ASSERT_NO_FATAL_FAILURE(serveClipboard(kEarlierText));
+    long after = 0;
+    EXPECT_TRUE(eventually([&] {
+        return (after = residentKilobytes(viralon_->pid())) < before + 32 * 1024;
+    })) << "resident "
+        << after << " kB, " << before << " kB before";
+    EXPECT_LT(peak, before + 160 * 1024) << "the copy is not capped";
+    RecordProperty("rss_before_kb", before);
+    RecordProperty("rss_peak_kb", peak);
+    RecordProperty("rss_serving_kb", serving);
+    RecordProperty("rss_after_kb", after);
 }
 
 // The user switched windows while the action ran: nothing is pasted, neither into the field
@@ -467,6 +607,24 @@ TEST_F(Shortcuts, aFocusThatMovesAwayStopsTheAction)
     type("z");
     key({"ctrl+a", "ctrl+c"});
     EXPECT_TRUE(becomes([] { return clipboard(); }, "z")) << said();
+}
+
+// The program answers the copy key only after the action has given up on it and ended: its
+// copy, landing late, does not keep the user's clipboard from them.
+TEST_F(Shortcuts, aCopyThatLandsAfterTheActionEndedIsUndone)
+{
+    ASSERT_NO_FATAL_FAILURE(startViralon());
+    ASSERT_NO_FATAL_FAILURE(serveClipboard(kEarlierText));
+    ASSERT_NO_FATAL_FAILURE(openField(Toolkit::QtLine, "late", {"--late-copy"}));
+    ASSERT_NO_FATAL_FAILURE(typeAndSelect("ghbdtn vbh", "ctrl+a"));
+
+    key({"Pause"});
+    ASSERT_TRUE(eventually([&] { return saidLine("viralon: the focus moved away"); })) << said();
+    ASSERT_TRUE(eventually([&] {
+        return std::filesystem::exists(folder_.path() / "late.report.copied");
+    })) << "the program never copied";
+    EXPECT_TRUE(becomes([] { return clipboard(); }, kEarlierText)) << said();
+    EXPECT_TEXT_EQ("ghbdtn vbh", *field_->text());
 }
 
 // The user still holds the shortcut's Shift while the action runs. Its keys must not arrive

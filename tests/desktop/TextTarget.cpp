@@ -2,14 +2,17 @@
 // multi-line edit, in a window of the given title. It writes the field's text and its selected
 // text to files on every change, so a test reads what a user would see.
 //
-//   viralon-text-target TITLE REPORT [--multiline] [--steal-focus-on-copy] [--terminal-in-helper]
+//   viralon-text-target TITLE REPORT [--multiline] [--steal-focus-on-copy | --late-copy]
+//                       [--terminal-in-helper]
 //
 // With --steal-focus-on-copy, a Ctrl+C in the field moves the focus to a second window of the
-// program, as a user would switch windows in the middle of an action. With
+// program, as a user would switch windows in the middle of an action. --late-copy does too, and
+// copies only 600 ms later, as a busy program would; it writes REPORT.copied then. With
 // --terminal-in-helper, a helper process of the program holds a pseudo-terminal, as an editor's
 // terminal panel may run.
 
 #include <QApplication>
+#include <QClipboard>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -36,7 +39,10 @@ void writeFile(const QString& path, const QString& text)
 class CopyWatch : public QObject
 {
 public:
-    explicit CopyWatch(QWidget* other) : other_(other) {}
+    CopyWatch(QWidget* other, std::function<void()> lateCopy)
+        : other_(other), lateCopy_(std::move(lateCopy))
+    {
+    }
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override
@@ -47,12 +53,17 @@ protected:
                 other->show();
                 other->activateWindow();
             });
+            if (lateCopy_) {
+                QTimer::singleShot(600, other_, lateCopy_);
+                return true;
+            }
         }
         return false;
     }
 
 private:
     QWidget* other_;
+    std::function<void()> lateCopy_;
 };
 
 } // namespace
@@ -120,8 +131,13 @@ int main(int argc, char** argv)
     QLineEdit other;
     other.setWindowTitle(title + QStringLiteral("-other"));
     other.move(50, 450);
-    CopyWatch watch(&other);
-    if (arguments.contains(QStringLiteral("--steal-focus-on-copy")))
+    const bool lateCopy = arguments.contains(QStringLiteral("--late-copy"));
+    CopyWatch watch(
+        &other, !lateCopy ? std::function<void()>() : [&] {
+            QGuiApplication::clipboard()->setText(selected());
+            writeFile(reportFile + ".copied", selected());
+        });
+    if (lateCopy || arguments.contains(QStringLiteral("--steal-focus-on-copy")))
         field->installEventFilter(&watch);
 
     QProcess terminal;
