@@ -163,9 +163,13 @@ Resumable<ActionOutcome> SelectionConverter::act(SelectionAction action, std::st
         [this] { return fetched_ && sinceFetch_.elapsed() >= kFetchQuiet.count(); },
         kFetchPatience);
     input_->stopWatching();
-    if (!fetched)
-        co_return {false, QStringLiteral("the window did not take the converted text; the "
-                                         "clipboard holds what it held")};
+    if (!fetched) {
+        // The field has let its selection go: the converted text is all that is left of it, so
+        // it stays on the clipboard for the user to paste, rather than the earlier clipboard.
+        snapshot_.reset();
+        co_return {false, QStringLiteral("the window did not take the converted text; it is on "
+                                         "the clipboard")};
+    }
 
     if (focusMoved(target))
         co_return {true, kNotSelected};

@@ -227,12 +227,13 @@ void SelectionConverterTest::convertsInPlace_data()
     QTest::newRow("paste asked for twice") << Case{.field = "до [привет] после",
                                                    .paste = Paste::FetchesTwice,
                                                    .fieldAfter = "до [privet] после"};
-    QTest::newRow("paste never fetched: the clipboard is given back")
+    QTest::newRow("paste never fetched: the converted text stays on the clipboard")
         << Case{.field = "до [привет] после",
                 .paste = Paste::NeverFetches,
                 .done = false,
                 .fieldAfter = "до | после",
-                .messageHas = "did not take"};
+                .clipboardAfter = "privet",
+                .messageHas = "it is on the clipboard"};
 
     // The user's keys and the focus.
     QTest::newRow("shortcut held a moment")
