@@ -210,6 +210,10 @@ std::optional<bool> focusTakesText(Question& question, const QDBusConnection& bu
 
 std::optional<QDBusConnection> accessibilityBus(Question& question)
 {
+    // Without an address libdbus would launch a session bus of its own through X: a question
+    // must never start one.
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        return std::nullopt;
     const QDBusConnection session = QDBusConnection::sessionBus();
     if (!session.isConnected())
         return std::nullopt;

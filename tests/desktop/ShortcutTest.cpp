@@ -574,6 +574,11 @@ TEST_F(Shortcuts, aGreedyOwnerIsCappedAndFreed)
     const long peak = residentKilobytes(viralon_->pid(), "VmHWM:");
 
     ASSERT_NO_FATAL_FAILURE(serveClipboard(kEarlierText));
+#if defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer keeps freed memory in quarantine and pads every allocation: the resident
+    // size says nothing of what the program holds. The plain build measures it.
+    return;
+#endif
     long after = 0;
     EXPECT_TRUE(eventually([&] {
         return (after = residentKilobytes(viralon_->pid())) < before + 32 * 1024;
