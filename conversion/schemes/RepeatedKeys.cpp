@@ -56,28 +56,32 @@ private:
 class PlaceCounter
 {
 public:
-    explicit PlaceCounter(std::string_view text) : text_(text) {}
+    explicit PlaceCounter(std::string_view text) : text_(text)
+    {
+        // A byte order mark, which the parser skips, is no column an editor shows.
+        if (text.starts_with("\xEF\xBB\xBF"))
+            counted_ = 3;
+    }
 
     TextPlace at(std::size_t offset)
     {
         for (; counted_ < offset; ++counted_) {
-            if (text_[counted_] == '\n') {
+            const auto byte = static_cast<unsigned char>(text_[counted_]);
+            if (byte == '\n') {
                 ++line_;
-                lineStart_ = counted_ + 1;
+                charactersBefore_ = 0;
+            } else if ((byte & 0xC0) != 0x80) {
+                ++charactersBefore_; // a continuation byte is part of the character before
             }
         }
-        const auto characters =
-            std::count_if(text_.begin() + static_cast<std::ptrdiff_t>(lineStart_),
-                          text_.begin() + static_cast<std::ptrdiff_t>(offset),
-                          [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
-        return {line_, static_cast<std::size_t>(characters) + 1};
+        return {line_, charactersBefore_ + 1};
     }
 
 private:
     std::string_view text_;
     std::size_t counted_ = 0;
     std::size_t line_ = 1;
-    std::size_t lineStart_ = 0;
+    std::size_t charactersBefore_ = 0; // on this line, up to counted_
 };
 
 // The opening quote of the key whose closing quote is the last '"' at or before `lastRead`:

@@ -115,6 +115,8 @@ const BadFile kBadFiles[] = {
      R"(line 1, column 24: "mapping": the key "а" (U+0430) is named twice, first on line 1)"},
     {"quoteTwice", R"({"mapping": {"\"": "q", "\"": "r"}})",
      R"(line 1, column 25: "mapping": the key """ (U+0022) is named twice, first on line 1)"},
+    {"afterAByteOrderMark", "\xEF\xBB\xBF{\"mapping\": {}, \"mapping\": {}}",
+     R"(line 1, column 17: the key "mapping" is named twice, first on line 1)"},
     {"badUtf8", "{\"mapping\": {\"\xFF\": \"x\"}}", "malformed JSON"},
     {"numberTooLarge", R"({"mapping": {}, "name": 7E417870})", "malformed JSON"},
     // The catalogue's keys are for the built-in files.
