@@ -138,6 +138,7 @@ public:
         } else if (!result_.schemeFile.empty()) {
             result_.mode = &modeNamed(name);
             requireToLatin(*result_.mode);
+            requireTextBesideScheme();
         } else {
             result_.mode = &modeNamed(name);
             result_.rules = &result_.mode->rules();
@@ -209,6 +210,19 @@ private:
         }
     }
 
+    // A scheme read from standard input leaves the text to the files named.
+    void requireTextBesideScheme() const
+    {
+        if (result_.schemeFile != kSchemeFromStandardInput)
+            return;
+        if (result_.files.empty())
+            throw UsageError("--scheme-file=- reads the scheme from standard input: name the "
+                             "files to convert");
+        if (std::find(result_.files.begin(), result_.files.end(), "-") != result_.files.end())
+            throw UsageError("--scheme-file=- reads the scheme from standard input, which "
+                             "cannot also be a file to convert");
+    }
+
     // --help wins over --version and --list-schemes, --version over --list-schemes.
     void showVersion()
     {
@@ -250,21 +264,34 @@ Arguments parseArguments(const std::vector<std::string>& arguments)
 
 namespace {
 
+// The name a scheme file goes by in messages.
+std::string schemeOrigin(const std::string& name)
+{
+    return name == kSchemeFromStandardInput ? "standard input" : name;
+}
+
 // The text of a scheme file, read up to one byte past the largest allowed size; any kind of
-// file that can be read will do (a pipe from a shell's process substitution too).
+// file that can be read will do (a pipe from a shell's process substitution too), and "-"
+// is standard input.
 std::string schemeFileText(const std::string& name)
 {
-    const auto failure = [&name](int error) {
-        return SchemeError(name + ": " + std::strerror(error));
+    const std::string origin = schemeOrigin(name);
+    const auto failure = [&origin](int error) {
+        return SchemeError(origin + ": " + std::strerror(error));
     };
-    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    const bool standardInput = name == kSchemeFromStandardInput;
+    const int fd = standardInput ? STDIN_FILENO : ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         throw failure(errno);
+    const auto closeFile = [&] {
+        if (!standardInput)
+            ::close(fd);
+    };
     struct stat status
     {
     };
     if (::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
-        ::close(fd);
+        closeFile();
         throw failure(EISDIR);
     }
     std::string text;
@@ -275,16 +302,16 @@ std::string schemeFileText(const std::string& name)
             continue;
         if (got < 0) {
             const int error = errno;
-            ::close(fd);
+            closeFile();
             throw failure(error);
         }
         if (got == 0)
             break;
         text.append(buffer, static_cast<std::size_t>(got));
     }
-    ::close(fd);
+    closeFile();
     if (text.size() > kLargestSchemeFile)
-        throw SchemeError(name + ": larger than " + std::to_string(kLargestSchemeFile >> 20) +
+        throw SchemeError(origin + ": larger than " + std::to_string(kLargestSchemeFile >> 20) +
                           " MB, too large for a scheme file");
     return text;
 }
@@ -294,7 +321,8 @@ std::string schemeFileText(const std::string& name)
 void useSchemeFile(Arguments& arguments)
 {
     const std::string& name = arguments.schemeFile;
-    arguments.userScheme = std::make_shared<const Scheme>(readScheme(schemeFileText(name), name));
+    arguments.userScheme =
+        std::make_shared<const Scheme>(readScheme(schemeFileText(name), schemeOrigin(name)));
     arguments.rules = &schemeRules(*arguments.userScheme, *arguments.mode);
 }
 

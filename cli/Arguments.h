@@ -7,6 +7,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace viralon::cli {
@@ -38,6 +39,9 @@ struct Arguments
     bool verbose = false;                     // say on standard error how the conversion runs
     std::shared_ptr<const Scheme> userScheme; // the scheme read from schemeFile
 };
+
+// The --scheme-file that stands for standard input.
+inline constexpr std::string_view kSchemeFromStandardInput = "-";
 
 // A command line that cannot be carried out; the message says what is wrong.
 class UsageError : public std::runtime_error

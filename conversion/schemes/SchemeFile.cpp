@@ -1,11 +1,13 @@
 #include "conversion/schemes/SchemeFile.h"
 
 #include "conversion/Utf8.h"
+#include "conversion/schemes/RepeatedKeys.h"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <deque>
 #include <span>
 
@@ -20,6 +22,9 @@ constexpr std::array<std::string_view, 10> kKnownKeys{
     "name",         "aliases",      "description",    "url",     "comments", "mapping",
     "prev_mapping", "next_mapping", "ending_mapping", "samples",
 };
+// The rule tables: their keys name characters, in small or capital letters alike.
+constexpr std::array<std::string_view, 4> kRuleTables{"mapping", "prev_mapping", "next_mapping",
+                                                      "ending_mapping"};
 constexpr std::uint64_t kHighestRank = 1000;
 // And those a built-in file may have besides.
 constexpr std::array<std::string_view, 2> kCatalogueKeys{"reversible", "listing_rank"};
@@ -27,6 +32,36 @@ constexpr std::array<std::string_view, 2> kCatalogueKeys{"reversible", "listing_
 bool holds(std::span<const std::string_view> keys, std::string_view key)
 {
     return std::find(keys.begin(), keys.end(), key) != keys.end();
+}
+
+// A key with its code points, for a key of a rule table: "а" (U+0430).
+std::string quotedWithCodePoints(std::string_view key)
+{
+    std::string text = "\"" + std::string(key) + "\" (";
+    for (const char* at = key.data(); at < key.data() + key.size();) {
+        const utf8::Character character = utf8::decode(at, key.data() + key.size());
+        char codePoint[16];
+        std::snprintf(codePoint, sizeof codePoint, "%sU+%04X", at == key.data() ? "" : " ",
+                      static_cast<unsigned>(character.codePoint));
+        text += codePoint;
+        at += std::max<std::size_t>(character.length, 1);
+    }
+    return text + ")";
+}
+
+std::string describe(const RepeatedKey& repeated)
+{
+    const auto where = [](const TextPlace& place) {
+        return "line " + std::to_string(place.line) + ", column " + std::to_string(place.column);
+    };
+    if (repeated.table.empty())
+        return where(repeated.place) + ": the key \"" + repeated.key +
+               "\" is named twice, first on line " + std::to_string(repeated.firstPlace.line);
+    std::string text = where(repeated.place) + ": \"" + repeated.table + "\": the key " +
+                       quotedWithCodePoints(repeated.key) + " is named twice, first ";
+    if (repeated.firstKey != repeated.key)
+        text += "as " + quotedWithCodePoints(repeated.firstKey) + " ";
+    return text + "on line " + std::to_string(repeated.firstPlace.line);
 }
 
 class SchemeReader
@@ -40,6 +75,8 @@ public:
         const Json file = parse(text);
         if (!file.is_object())
             throw error("the file is not a JSON object");
+        if (const std::optional<RepeatedKey> repeated = findRepeatedKey(text, kRuleTables))
+            throw error(describe(*repeated));
         for (const auto& [key, value] : file.items()) {
             if (!holds(kKnownKeys, key) && !(place_ != nullptr && holds(kCatalogueKeys, key)))
                 throw error("unknown key \"" + key + "\"");

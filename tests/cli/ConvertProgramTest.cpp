@@ -42,6 +42,7 @@ protected:
         write("russian.txt", "Щука\n");
         write("mine.json", R"({"name": "mine", "mapping": {"ж": "zh"}})");
         write("broken.json", "{\"mapping\":\n  {\"ж\" \"zh\"}}");
+        write("twice.json", "{\"mapping\": {\"ж\": \"zh\"},\n\"mapping\": {\"ж\": \"z\"}}");
     }
     void write(const std::string& name, const std::string& contents)
     {
@@ -304,6 +305,52 @@ const Case kSchemeCases[] = {
      "",
      USAGE("a scheme file converts to Latin only; the schemes that convert back: viralon, "
            "gost_779, gost_779_alt"),
+     2},
+    // "-": the scheme comes from standard input, the text from the files named.
+    {"fileFromStandardInput",
+     {"to-latin", "--scheme-file=-", "{dir}/russian.txt"},
+     R"({"mapping": {"щ": "shch", "у": "u", "к": "k", "а": "a"}})",
+     "Shchuka\n",
+     kNoError,
+     0},
+    {"fileFromStandardInputSeparate",
+     {"to-latin", "--scheme-file", "-", "{dir}/russian.txt"},
+     R"({"mapping": {"щ": "sc"}})",
+     "Scука\n",
+     kNoError,
+     0},
+    {"fileFromStandardInputWithoutText",
+     {"to-latin", "--scheme-file=-"},
+     R"({"mapping": {"ж": "zh"}})",
+     "",
+     USAGE("--scheme-file=- reads the scheme from standard input: name the files to convert"),
+     2},
+    {"fileFromStandardInputAndTextToo",
+     {"to-latin", "--scheme-file=-", "{dir}/russian.txt", "-"},
+     R"({"mapping": {"ж": "zh"}})",
+     "",
+     USAGE("--scheme-file=- reads the scheme from standard input, which cannot also be a file "
+           "to convert"),
+     2},
+    {"fileFromStandardInputMalformed",
+     {"to-latin", "--scheme-file=-", "{dir}/russian.txt"},
+     "{\"mapping\":\n  {\"ж\" \"zh\"}}",
+     "",
+     "viralon-convert: standard input: malformed JSON: [^\n]*line 2[^\n]*\n",
+     2},
+    {"fileFromStandardInputRepeatedKey",
+     {"to-latin", "--scheme-file=-", "{dir}/russian.txt"},
+     "{\"mapping\": {\n  \"щ\": \"shch\",\n  \"Щ\": \"SC\"}}",
+     "",
+     "viralon-convert: standard input: line 3, column 3: \"mapping\": the key \"Щ\" \\(U\\+0429\\) "
+     "is named twice, first as \"щ\" \\(U\\+0449\\) on line 2\n",
+     2},
+    {"fileRepeatedMapping",
+     {"to-latin", "--scheme-file={dir}/twice.json"},
+     "Жук",
+     "",
+     "viralon-convert: /[^\n]*/twice\\.json: line 2, column 1: the key \"mapping\" is named "
+     "twice, first on line 1\n",
      2},
     {"twoSchemes",
      {"to-latin", "-s", "wikipedia", "--scheme-file={dir}/mine.json"},
