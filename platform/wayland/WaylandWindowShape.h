@@ -24,6 +24,7 @@ public:
     static QRegion inputRegion(const QRegion& visible, QSize size, QMargins margins);
 
 private:
+    static void addTitleStrip(QWidget& window);
     void setInputRegion(QWidget& window, const QRegion& visible);
 
     QPointer<KeyedTranslucency> effect_;
