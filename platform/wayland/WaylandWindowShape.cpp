@@ -1,6 +1,7 @@
 #include "platform/wayland/WaylandWindowShape.h"
 
 #include "platform/wayland/KeyedTranslucency.h"
+#include "platform/wayland/OneSizeToplevel.h"
 #include "platform/wayland/TitleStrip.h"
 
 #include <QTransform>
@@ -35,7 +36,7 @@ void WaylandWindowShape::addTitleStrip(QWidget& window)
     // (Qt keeps a frame for a window that names any button of one.)
     window.setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     window.setContentsMargins(0, TitleStrip::kHeight, 0, 0);
-    window.setFixedSize(client.grownBy(QMargins(0, TitleStrip::kHeight, 0, 0)));
+    new OneSizeToplevel(window, client.grownBy(QMargins(0, TitleStrip::kHeight, 0, 0)));
     new TitleStrip(window);
 }
 

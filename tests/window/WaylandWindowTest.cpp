@@ -733,6 +733,74 @@ TEST_F(WaylandWindow, draggingTheStripMovesTheWindow)
     EXPECT_TRUE(program_->running());
 }
 
+// The compositor's last configured size of the main window's surface, as the window gave it.
+std::optional<QSize> lastWindowGeometry(const std::filesystem::path& log)
+{
+    std::ifstream in(log);
+    std::optional<QSize> size;
+    std::optional<unsigned> window;
+    for (std::string line; std::getline(in, line);) {
+        const auto at = line.find("-> ");
+        unsigned id = 0;
+        int x = 0, y = 0, w = 0, h = 0;
+        if (at == std::string::npos ||
+            std::sscanf(line.c_str() + at + 3, "xdg_surface@%u.set_window_geometry(%d, %d, %d, %d)",
+                        &id, &x, &y, &w, &h) != 5)
+            continue;
+        if (!window)
+            window = id;
+        if (id == *window)
+            size = QSize(w, h);
+    }
+    return size;
+}
+
+struct ForcedState
+{
+    const char* name;
+    const char* binding; // Weston's desktop shell's
+};
+
+void PrintTo(const ForcedState& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class WaylandForcedStates : public WaylandWindow, public ::testing::WithParamInterface<ForcedState>
+{
+};
+
+// The compositor configures the window maximised or full screen anyway (its key binding): the
+// program keeps running, the window goes back to its one size where it was, and still works.
+TEST_P(WaylandForcedStates, leaveTheWindowAsItWas)
+{
+    ASSERT_NO_FATAL_FAILURE(startProgram());
+    const std::string before = readAll(log());
+    runProcess({"xdotool", "key", GetParam().binding});
+    ASSERT_TRUE(eventually([&] {
+        return !program_->running() ||
+               readAll(log()).find("xdg_toplevel", before.size()) != std::string::npos;
+    })) << "the compositor sent nothing";
+    std::optional<QSize> size;
+    EXPECT_TRUE(eventually([&] {
+        size = lastWindowGeometry(log());
+        return !program_->running() || (size == kSurfaceSize && onTop());
+    })) << "the window stayed at "
+        << (size ? shown(QRect(QPoint(), *size)) : "no size");
+    ASSERT_TRUE(program_->running()) << "the program ended; it said:\n" << programSaid();
+    click(kWindowSurface);
+    EXPECT_TRUE(eventually([&] { return near(windowArea().pixelColor(kBar), blended(kBlack)); }))
+        << "the window no longer takes clicks";
+    EXPECT_TRUE(program_->running()) << "the program ended; it said:\n" << programSaid();
+}
+
+INSTANTIATE_TEST_SUITE_P(Compositor, WaylandForcedStates,
+                         ::testing::Values(ForcedState{"maximised", "super+shift+m"},
+                                           ForcedState{"fullScreen", "super+shift+f"}),
+                         [](const ::testing::TestParamInfo<ForcedState>& info) {
+                             return info.param.name;
+                         });
+
 // Another program puts text on the Wayland clipboard; paste, convert and copy all give it
 // back converted, to another program.
 TEST_F(WaylandWindow, theCommandsWorkThroughTheWaylandClipboard)
