@@ -533,6 +533,16 @@ TEST_F(WaylandWindow, whatTheScreenShows)
     EXPECT_TRUE(looksLike(above, blended(kSurface))) << "the strip: " << shown(above);
     const QColor beside = screen.pixelColor(origin_ + QPoint(-1, 5));
     EXPECT_EQ(beside, kBehind) << "a frame beside the window: " << shown(beside);
+
+    // The strip's caption is the window's title, drawn in the strip's left part.
+    EXPECT_NE(readAll(log()).find(".set_title(\"ВИРАЛОН_v1.1\")"), std::string::npos);
+    const QImage caption =
+        screen.copy(QRect(origin_ + QPoint(4, -kStripHeight + 4), QSize(150, kStripHeight - 8)));
+    int dark = 0;
+    for (int y = 0; y < caption.height(); ++y)
+        for (int x = 0; x < caption.width(); ++x)
+            dark += caption.pixelColor(x, y).lightness() < 100;
+    EXPECT_GT(dark, 40) << "no caption on the strip";
 }
 
 struct ClickCase
