@@ -10,7 +10,7 @@
 
 namespace {
 
-// The request's number in the xdg_toplevel interface (xdg-shell.xml: the ninth request).
+// set_max_size, the eighth request of xdg_toplevel in xdg-shell.xml (numbered from 0).
 constexpr uint32_t kSetMaxSize = 7;
 
 } // namespace
