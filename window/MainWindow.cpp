@@ -32,7 +32,6 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent), ui_(std::make_unique<
     ui_->setupUi(this);
     field_ = std::make_unique<LineEditField>(*ui_->Edit1);
     shape_ = Platform::current().windowShape();
-    shape_->prepare(*this);
 
     // What a window definition cannot hold:
     // the border: single, minimise box, no maximise box (window flags are no property);
@@ -41,6 +40,8 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent), ui_(std::make_unique<
                    Qt::WindowCloseButtonHint);
     // the outer top-left corner on the screen (the definition places only child widgets).
     move(146, 222);
+    // A backend may change the border and frame the client area: after the flags.
+    shape_->prepare(*this);
     // At start the field has the focus with its whole text selected, before any activation.
     ui_->Edit1->setFocus(Qt::OtherFocusReason);
     ui_->Edit1->selectAll();
@@ -156,8 +157,8 @@ void MainWindow::rememberSample()
     sample_ = ui_->Edit1->text();
 }
 
-// The picture from "Prezent.bmp" in the current directory, at the window's top-left corner at
-// its own size, behind the controls.
+// The picture from "Prezent.bmp" in the current directory, at the client area's top-left
+// corner at its own size, behind the controls.
 void MainWindow::paintPicture()
 {
     const BackgroundPicture::Outcome outcome = picture_.load();
@@ -171,7 +172,7 @@ void MainWindow::paintPicture()
     if (outcome.picture.isNull())
         return;
     QPainter painter(this);
-    painter.drawPixmap(0, 0, outcome.picture);
+    painter.drawPixmap(contentsRect().topLeft(), outcome.picture);
 }
 
 // Qt shows an uncovered window from its backing store without a paint: repaint when the

@@ -1,6 +1,8 @@
 #include "platform/wayland/WaylandWindowShape.h"
 
 #include "platform/wayland/KeyedTranslucency.h"
+#include "platform/wayland/OneSizeToplevel.h"
+#include "platform/wayland/TitleStrip.h"
 
 #include <QTransform>
 #include <QWidget>
@@ -8,21 +10,34 @@
 
 void WaylandWindowShape::prepare(QWidget& window)
 {
-    // Qt's own decorations offer to maximise even a window of fixed size, and the compositor
-    // then wants a surface of the whole screen, which a window of fixed size cannot give: the
-    // connection would end in a protocol error. Maximised, the window keeps its content where it
-    // is on a bigger surface.
-    window.setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    addTitleStrip(window);
     // Only a surface that is translucent from its first frame can show what is behind it.
     window.setAttribute(Qt::WA_TranslucentBackground);
     auto* effect = new KeyedTranslucency(&window);
     window.setGraphicsEffect(effect);
+    effect->setKeyedArea(window.contentsRect());
     effect_ = effect;
     // The region is set from the event loop: setting it from inside a paint would paint again.
     QObject::connect(
         effect, &KeyedTranslucency::keptRegionChanged, &window,
         [this, target = &window](const QRegion& kept) { setInputRegion(*target, kept); },
         Qt::QueuedConnection);
+}
+
+// Qt's own decorations offer to maximise even a window of fixed size, whatever its flags say.
+// The window goes undecorated instead, under a title strip of its own above the client area,
+// which keeps its size and its controls their places in it; the surface, strip and client
+// area together, has one size, which it announces as both its least and its largest.
+void WaylandWindowShape::addTitleStrip(QWidget& window)
+{
+    const QSize client = window.size();
+    for (QWidget* child : window.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        child->move(child->pos() + QPoint(0, TitleStrip::kHeight));
+    // (Qt keeps a frame for a window that names any button of one.)
+    window.setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    window.setContentsMargins(0, TitleStrip::kHeight, 0, 0);
+    new OneSizeToplevel(window, client.grownBy(QMargins(0, TitleStrip::kHeight, 0, 0)));
+    new TitleStrip(window);
 }
 
 void WaylandWindowShape::setLook(QWidget& window, qreal opacity, viralon::Colour key)

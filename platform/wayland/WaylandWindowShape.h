@@ -9,7 +9,7 @@ class KeyedTranslucency;
 // The Wayland backend. A compositor shows neither a window's opacity property nor a shape:
 // the window draws itself on a translucent surface, key pixels clear and the rest at the
 // opacity, and its input region is the region of kept pixels, so clicks in the cut-out reach
-// the window behind.
+// the window behind. The window draws its own title strip, which is never cut out.
 class WaylandWindowShape : public WindowShape
 {
 public:
@@ -24,6 +24,7 @@ public:
     static QRegion inputRegion(const QRegion& visible, QSize size, QMargins margins);
 
 private:
+    static void addTitleStrip(QWidget& window);
     void setInputRegion(QWidget& window, const QRegion& visible);
 
     QPointer<KeyedTranslucency> effect_;

@@ -24,6 +24,7 @@
 #include <iostream>
 #include <map>
 #include <optional>
+#include <string_view>
 #include <thread>
 #include <unistd.h>
 
@@ -51,7 +52,11 @@ const QColor kGrey(0x80, 0x80, 0x80);
 constexpr int kAlpha = 240;
 
 const QSize kWindowSize(712, 123);
-// Qt draws the decorations itself on Weston, around the window's own pixels.
+// The window draws its own title strip above its client area, no frame around it.
+constexpr int kStripHeight = 26;
+const QMargins kStrip(0, kStripHeight, 0, 0);
+const QSize kSurfaceSize = kWindowSize.grownBy(kStrip);
+// Qt draws the decorations of the error box itself on Weston, around the box's own pixels.
 const QMargins kDecoration(3, 30, 3, 3);
 
 // Weston's output is the top-left 1024 x 768 of the Xvfb's screen. Its pointer is parked in
@@ -75,9 +80,12 @@ constexpr QPoint kPaste(292 + 60, 47 + 40 + 12);
 constexpr QPoint kCopyAll(291 + 61, 47 + 16 + 12);
 // On the picture, which the window paints itself: a click there is one on the window.
 constexpr QPoint kWindowSurface(3, 40);
-// The maximise button of Qt's decoration, 40 pixels from the frame's right edge.
-const QPoint kMaximiseButton(kWindowSize.width() + kDecoration.right() - 40,
-                             -kDecoration.top() + 15);
+// The strip's buttons, from its right end: close, minimise, and where a maximise button would
+// sit beside them.
+const QPoint kCloseButton(kWindowSize.width() - 13, -kStripHeight / 2);
+const QPoint kMinimiseButton(kWindowSize.width() - 37, -kStripHeight / 2);
+const QPoint kBesideTheButtons(kWindowSize.width() - 61, -kStripHeight / 2);
+const QPoint kCaption(60, -kStripHeight / 2);
 
 std::string readAll(const std::filesystem::path& file)
 {
@@ -120,7 +128,7 @@ std::optional<QPoint> findWindow(const QImage& screen)
 std::optional<QRect> findOpaqueBox(const QImage& screen)
 {
     const int width = screen.width();
-    const int mainFrameWidth = kWindowSize.width() + kDecoration.left() + kDecoration.right();
+    const int mainFrameWidth = kWindowSize.width();
     std::vector<char> seen(static_cast<std::size_t>(width) * screen.height(), 0);
     const auto isFace = [&](int x, int y) {
         return (screen.pixel(x, y) & 0xFFFFFF) == (kSurface.rgb() & 0xFFFFFF);
@@ -199,6 +207,41 @@ LoggedRegion loggedInputRegion(const std::filesystem::path& log)
         }
     }
     return result;
+}
+
+// The last least and largest sizes the first toplevel (the main window's) announced; a
+// largest size of 0 x 0 means none.
+struct SizeHints
+{
+    QSize least;
+    QSize largest;
+};
+
+SizeHints loggedSizeHints(const std::filesystem::path& log)
+{
+    std::ifstream in(log);
+    SizeHints hints;
+    std::optional<unsigned> window;
+    for (std::string line; std::getline(in, line);) {
+        const auto at = line.find("-> ");
+        if (at == std::string::npos)
+            continue;
+        const char* request = line.c_str() + at + 3;
+        unsigned id = 0;
+        int w = 0, h = 0;
+        char name[16] = {};
+        if (std::sscanf(request, "xdg_toplevel@%u.set_%15[a-z_](%d, %d)", &id, name, &w, &h) != 4)
+            continue;
+        if (!window)
+            window = id;
+        if (id != *window)
+            continue;
+        if (std::string_view(name) == "min_size")
+            hints.least = QSize(w, h);
+        else if (std::string_view(name) == "max_size")
+            hints.largest = QSize(w, h);
+    }
+    return hints;
 }
 
 // Weston with its X11 backend in a private Xvfb, and the click recorder covering its output,
@@ -429,7 +472,7 @@ protected:
     // A point of the screen that only the window behind covers.
     QPoint besideTheWindow() const
     {
-        const QRect frame = QRect(origin_, kWindowSize).marginsAdded(kDecoration + 10);
+        const QRect frame = QRect(origin_, kWindowSize).marginsAdded(kStrip + 10);
         for (const QPoint corner : {QPoint(5, 5), QPoint(1000, 5), QPoint(5, 740)}) {
             if (!frame.contains(corner))
                 return corner;
@@ -484,15 +527,22 @@ TEST_F(WaylandWindow, whatTheScreenShows)
     EXPECT_TRUE(looksLike(shot.pixelColor(kSurfaceBesideThePicture), blended(kSurface)))
         << "the window's own surface beside the picture";
 
-    // The corner block is where it was found, at the window's corner: the decorations are
-    // just outside it, neither the picture nor the window behind.
-    for (const QPoint outside : {origin_ + QPoint(-1, 5), origin_ + QPoint(5, -1)}) {
-        SCOPED_TRACE("x " + std::to_string(outside.x()) + ", y " + std::to_string(outside.y()));
-        const QColor colour = screen.pixelColor(outside);
-        EXPECT_FALSE(near(colour, blended(kPictureCorner), 8)) << shown(colour);
-        EXPECT_FALSE(near(colour, blended(kPictureBody), 8)) << shown(colour);
-        EXPECT_NE(colour, kBehind);
-    }
+    // The corner block is where it was found, at the client area's corner: the title strip is
+    // just above it, neither the picture nor the window behind, and no frame is beside it.
+    const QColor above = screen.pixelColor(origin_ + QPoint(5, -1));
+    EXPECT_TRUE(looksLike(above, blended(kSurface))) << "the strip: " << shown(above);
+    const QColor beside = screen.pixelColor(origin_ + QPoint(-1, 5));
+    EXPECT_EQ(beside, kBehind) << "a frame beside the window: " << shown(beside);
+
+    // The strip's caption is the window's title, drawn in the strip's left part.
+    EXPECT_NE(readAll(log()).find(".set_title(\"ВИРАЛОН_v1.1\")"), std::string::npos);
+    const QImage caption =
+        screen.copy(QRect(origin_ + QPoint(4, -kStripHeight + 4), QSize(150, kStripHeight - 8)));
+    int dark = 0;
+    for (int y = 0; y < caption.height(); ++y)
+        for (int x = 0; x < caption.width(); ++x)
+            dark += caption.pixelColor(x, y).lightness() < 100;
+    EXPECT_GT(dark, 40) << "no caption on the strip";
 }
 
 struct ClickCase
@@ -563,22 +613,22 @@ TEST_F(WaylandWindow, aDoubleClickSwitchesOnce)
 }
 
 // The region the program gives the compositor for clicks is the one the eye sees: every
-// pixel of the window takes clicks exactly where it is not cut out, and the decorations all
-// around take them too.
+// pixel of the window takes clicks exactly where it is not cut out, and the title strip
+// above it takes them too.
 TEST_F(WaylandWindow, theInputRegionIsWhatTheScreenShows)
 {
     ASSERT_NO_FATAL_FAILURE(startProgram());
     const QImage shot = windowArea();
     const QRegion region = loggedInputRegion(log()).region;
-    const QPoint shift(kDecoration.left(), kDecoration.top());
-    const QRect frame(QPoint(0, 0), kWindowSize.grownBy(kDecoration));
+    const QPoint shift(kStrip.left(), kStrip.top());
+    const QRect frame(QPoint(0, 0), kSurfaceSize);
 
     EXPECT_EQ(shown(region.boundingRect()), shown(frame));
     EXPECT_TRUE(region.contains(QRect(8, 8, 697, 27).translated(shift))) << "the field";
     EXPECT_FALSE(region.contains(kBar + shift)) << "the bar";
-    const QRegion decorationsLeftOut = QRegion(frame) - QRect(shift, kWindowSize) - region;
-    EXPECT_TRUE(decorationsLeftOut.isEmpty())
-        << "decorations that take no clicks, within " << shown(decorationsLeftOut.boundingRect());
+    const QRegion stripLeftOut = QRegion(frame) - QRect(shift, kWindowSize) - region;
+    EXPECT_TRUE(stripLeftOut.isEmpty()) << "parts of the title strip that take no clicks, within "
+                                        << shown(stripLeftOut.boundingRect());
 
     int wrong = 0;
     std::string first;
@@ -619,40 +669,147 @@ TEST_F(WaylandWindow, theErrorBoxIsOpaque)
     EXPECT_TRUE(noPixelNear(face, kBehind, 0)) << "the box is cut out";
 }
 
-// The decorations Qt draws offer a maximise button, though the window has a fixed size: a
-// click on it leaves the program running and the window working (its surface switches the key).
-TEST_F(WaylandWindow, theMaximiseButtonLeavesTheWindowWorking)
+// The window has one size: it announces it as both its least and its largest, and draws no
+// maximise button (Qt's own decorations would, whatever the window's flags say).
+TEST_F(WaylandWindow, announcesOneSize)
 {
     ASSERT_NO_FATAL_FAILURE(startProgram());
-    click(kMaximiseButton);
-    // Maximised, the window keeps its content at the top-left corner of a bigger surface:
-    // found at one place in three screenshots running.
-    std::optional<QPoint> found;
-    int sameInARow = 0;
-    ASSERT_TRUE(eventually([&] {
-        if (!program_->running())
-            return true;
-        const std::optional<QPoint> now = findWindow(screenshot());
-        sameInARow = now && now == found ? sameInARow + 1 : 0;
-        found = now;
-        return sameInARow >= 3;
-    })) << "the window was not found again";
-    ASSERT_TRUE(program_->running()) << "the program ended; it said:\n" << programSaid();
-    origin_ = *found;
-    // Weston takes clicks in order: once the next one has switched the key, the program has
-    // had the first one's outcome too.
-    click(kWindowSurface);
-    bool ended = false;
-    EXPECT_TRUE(eventually([&] {
-        ended = !program_->running();
-        if (ended)
-            return true;
-        const QImage screen = screenshot();
-        const std::optional<QPoint> at = findWindow(screen);
-        return at && near(screen.pixelColor(*at + kBar), blended(kBlack));
-    }));
-    EXPECT_FALSE(ended) << "the program ended; it said:\n" << programSaid();
+    const SizeHints hints = loggedSizeHints(log());
+    EXPECT_EQ(shown(QRect(QPoint(), hints.least)), shown(QRect(QPoint(), kSurfaceSize)));
+    EXPECT_EQ(shown(QRect(QPoint(), hints.largest)), shown(QRect(QPoint(), kSurfaceSize)));
+    EXPECT_EQ(readAll(log()).find(".set_maximized("), std::string::npos);
 }
+
+// Beside the strip's two buttons, where a maximise button would be, a click neither
+// minimises nor maximises; the minimise button minimises.
+TEST_F(WaylandWindow, theStripsMinimiseButtonIsTheOnlyOneBesideClose)
+{
+    ASSERT_NO_FATAL_FAILURE(startProgram());
+    click(kBesideTheButtons);
+    click(kWindowSurface);
+    ASSERT_TRUE(eventually([&] { return near(windowArea().pixelColor(kBar), blended(kBlack)); }))
+        << "the window stopped taking clicks after one beside the strip's buttons";
+    EXPECT_TRUE(onTop()) << "a click beside the buttons moved or hid the window";
+    EXPECT_EQ(readAll(log()).find(".set_maximized("), std::string::npos);
+    EXPECT_EQ(readAll(log()).find(".set_minimized("), std::string::npos);
+
+    click(kMinimiseButton);
+    EXPECT_TRUE(eventually([&] {
+        return readAll(log()).find(".set_minimized()") != std::string::npos;
+    })) << "the minimise button did not minimise";
+    EXPECT_TRUE(eventually([&] { return !findWindow(screenshot()); })) << "the window still shows";
+    EXPECT_TRUE(program_->running()) << "the program ended; it said:\n" << programSaid();
+}
+
+TEST_F(WaylandWindow, theStripsCloseButtonCloses)
+{
+    ASSERT_NO_FATAL_FAILURE(startProgram());
+    click(kCloseButton);
+    EXPECT_TRUE(eventually([&] { return !program_->running(); }))
+        << "the close button did not close the window";
+}
+
+// A drag of the strip moves the window; the compositor places it where the drag ends.
+TEST_F(WaylandWindow, draggingTheStripMovesTheWindow)
+{
+    ASSERT_NO_FATAL_FAILURE(startProgram());
+    const QPoint from = origin_ + kCaption;
+    const QPoint by(120, 80);
+    std::vector<std::string> drag{"xdotool",
+                                  "mousemove",
+                                  std::to_string(kOutside.x()),
+                                  std::to_string(kOutside.y()),
+                                  "mousemove",
+                                  std::to_string(from.x()),
+                                  std::to_string(from.y()),
+                                  "mousedown",
+                                  "1",
+                                  "sleep",
+                                  "0.2"};
+    for (int step = 1; step <= 4; ++step) {
+        const QPoint to = from + by * step / 4;
+        drag.insert(drag.end(),
+                    {"mousemove", std::to_string(to.x()), std::to_string(to.y()), "sleep", "0.1"});
+    }
+    drag.insert(drag.end(), {"mouseup", "1"});
+    runProcess(drag);
+    std::optional<QPoint> found;
+    EXPECT_TRUE(eventually([&] {
+        found = findWindow(screenshot());
+        return found && (*found - origin_ - by).manhattanLength() <= 8;
+    })) << "the window moved from "
+        << shown(QRect(origin_, QSize(1, 1))) << " to "
+        << (found ? shown(QRect(*found, QSize(1, 1))) : std::string("nowhere to be seen"));
+    EXPECT_TRUE(program_->running());
+}
+
+// The compositor's last configured size of the main window's surface, as the window gave it.
+std::optional<QSize> lastWindowGeometry(const std::filesystem::path& log)
+{
+    std::ifstream in(log);
+    std::optional<QSize> size;
+    std::optional<unsigned> window;
+    for (std::string line; std::getline(in, line);) {
+        const auto at = line.find("-> ");
+        unsigned id = 0;
+        int x = 0, y = 0, w = 0, h = 0;
+        if (at == std::string::npos ||
+            std::sscanf(line.c_str() + at + 3, "xdg_surface@%u.set_window_geometry(%d, %d, %d, %d)",
+                        &id, &x, &y, &w, &h) != 5)
+            continue;
+        if (!window)
+            window = id;
+        if (id == *window)
+            size = QSize(w, h);
+    }
+    return size;
+}
+
+struct ForcedState
+{
+    const char* name;
+    const char* binding; // Weston's desktop shell's
+};
+
+void PrintTo(const ForcedState& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class WaylandForcedStates : public WaylandWindow, public ::testing::WithParamInterface<ForcedState>
+{
+};
+
+// The compositor configures the window maximised or full screen anyway (its key binding): the
+// program keeps running, the window goes back to its one size where it was, and still works.
+TEST_P(WaylandForcedStates, leaveTheWindowAsItWas)
+{
+    ASSERT_NO_FATAL_FAILURE(startProgram());
+    const std::string before = readAll(log());
+    runProcess({"xdotool", "key", GetParam().binding});
+    ASSERT_TRUE(eventually([&] {
+        return !program_->running() ||
+               readAll(log()).find("xdg_toplevel", before.size()) != std::string::npos;
+    })) << "the compositor sent nothing";
+    std::optional<QSize> size;
+    EXPECT_TRUE(eventually([&] {
+        size = lastWindowGeometry(log());
+        return !program_->running() || (size == kSurfaceSize && onTop());
+    })) << "the window stayed at "
+        << (size ? shown(QRect(QPoint(), *size)) : "no size");
+    ASSERT_TRUE(program_->running()) << "the program ended; it said:\n" << programSaid();
+    click(kWindowSurface);
+    EXPECT_TRUE(eventually([&] { return near(windowArea().pixelColor(kBar), blended(kBlack)); }))
+        << "the window no longer takes clicks";
+    EXPECT_TRUE(program_->running()) << "the program ended; it said:\n" << programSaid();
+}
+
+INSTANTIATE_TEST_SUITE_P(Compositor, WaylandForcedStates,
+                         ::testing::Values(ForcedState{"maximised", "super+shift+m"},
+                                           ForcedState{"fullScreen", "super+shift+f"}),
+                         [](const ::testing::TestParamInfo<ForcedState>& info) {
+                             return info.param.name;
+                         });
 
 // Another program puts text on the Wayland clipboard; paste, convert and copy all give it
 // back converted, to another program.
