@@ -408,13 +408,15 @@ Counts longWords(const Tally& tally, std::optional<Script> script)
 }
 
 // One line for bench/layout-accuracy to set beside the other kinds of text: fix-layout's
-// restored % and broken per 1,000 in each language, over all words and over those of 3+ letters.
-void printSummary(const Tally& tally)
+// restored % and broken per 1,000 on each text alone, over all its words and over those of 3+
+// letters.
+void printSummary(const Repair& repair, const std::vector<Sample>& samples)
 {
     std::printf("\nsummary");
-    for (const LanguageRow& row : kLanguageRows) {
-        const Counts all = tally.counts(row.script, std::nullopt);
-        const Counts long_ = longWords(tally, row.script);
+    for (const Sample& sample : samples) {
+        const Tally tally = scoreOn(repair, {sample});
+        const Counts all = tally.counts(std::nullopt, std::nullopt);
+        const Counts long_ = longWords(tally, std::nullopt);
         std::printf("\t%.2f\t%.2f\t%.2f\t%.2f", all.restoredPercent(), long_.restoredPercent(),
                     all.brokenPerThousand(), long_.brokenPerThousand());
     }
@@ -435,7 +437,7 @@ void reportLayout(const std::vector<Sample>& samples, const std::vector<Method>&
     std::printf("\nThe commonest mistakes (the word → what it became):\n");
     for (const Scored& method : scored)
         printMistakes(method);
-    printSummary(scored.front().tally);
+    printSummary(methods.front().repair, samples);
 }
 
 int run(int argc, char** argv)
