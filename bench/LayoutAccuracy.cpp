@@ -1,8 +1,10 @@
 // How well fix-layout and fix-lookalikes repair held-out text, for bench/layout-accuracy:
-//   layout_accuracy RUSSIAN_TEXT ENGLISH_TEXT RUSSIAN_FORMS ENGLISH_FORMS [RETYPED_OUT]
+//   layout_accuracy [--layout-only] RUSSIAN_TEXT ENGLISH_TEXT RUSSIAN_FORMS ENGLISH_FORMS
+//                   [RETYPED_OUT]
 // The texts are held-out Russian and English (UTF-8); the forms, every word form of each
 // language, one a line, for the two baselines fix-layout is measured against. RETYPED_OUT gets
-// the texts as re-typed, for the throughput run.
+// the texts as re-typed, for the throughput run. --layout-only: the layout figures alone, for
+// another kind of text beside the first.
 #include "bench/accuracy/Baselines.h"
 #include "bench/accuracy/Keyboard.h"
 #include "bench/accuracy/Lexicon.h"
@@ -398,6 +400,29 @@ void printSample(const std::vector<Sample>& samples, const Counts& all, const Le
                 grouped(lexicons.russian.size()).c_str(), grouped(lexicons.english.size()).c_str());
 }
 
+Counts longWords(const Tally& tally, std::optional<Script> script)
+{
+    Counts counts = tally.counts(script, Length::Middle);
+    counts += tally.counts(script, Length::Long);
+    return counts;
+}
+
+// One line for bench/layout-accuracy to set beside the other kinds of text: fix-layout's
+// restored % and broken per 1,000 on each text alone, over all its words and over those of 3+
+// letters.
+void printSummary(const Repair& repair, const std::vector<Sample>& samples)
+{
+    std::printf("\nsummary");
+    for (const Sample& sample : samples) {
+        const Tally tally = scoreOn(repair, {sample});
+        const Counts all = tally.counts(std::nullopt, std::nullopt);
+        const Counts long_ = longWords(tally, std::nullopt);
+        std::printf("\t%.2f\t%.2f\t%.2f\t%.2f", all.restoredPercent(), long_.restoredPercent(),
+                    all.brokenPerThousand(), long_.brokenPerThousand());
+    }
+    std::printf("\n");
+}
+
 void reportLayout(const std::vector<Sample>& samples, const std::vector<Method>& methods,
                   const Lexicons& lexicons)
 {
@@ -412,13 +437,20 @@ void reportLayout(const std::vector<Sample>& samples, const std::vector<Method>&
     std::printf("\nThe commonest mistakes (the word → what it became):\n");
     for (const Scored& method : scored)
         printMistakes(method);
+    printSummary(methods.front().repair, samples);
 }
 
 int run(int argc, char** argv)
 {
+    // Another kind of text beside the first: its layout figures only, the rest is the same.
+    const bool layoutOnly = argc > 1 && std::string_view(argv[1]) == "--layout-only";
+    if (layoutOnly) {
+        --argc;
+        ++argv;
+    }
     if (argc != 5 && argc != 6) {
-        std::fprintf(stderr, "usage: layout_accuracy RUSSIAN_TEXT ENGLISH_TEXT RUSSIAN_FORMS "
-                             "ENGLISH_FORMS [RETYPED_OUT]\n");
+        std::fprintf(stderr, "usage: layout_accuracy [--layout-only] RUSSIAN_TEXT ENGLISH_TEXT "
+                             "RUSSIAN_FORMS ENGLISH_FORMS [RETYPED_OUT]\n");
         return 2;
     }
     const std::vector<Text> texts{firstWords(decode(readFile(argv[1])), kSampleWords),
@@ -436,6 +468,8 @@ int run(int argc, char** argv)
 
     const auto methods = layoutMethods(lexicons);
     reportLayout(samples, methods, lexicons);
+    if (layoutOnly)
+        return 0;
     reportUntouchable(methods);
     reportLookalikes(texts);
     return 0;

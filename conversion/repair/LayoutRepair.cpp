@@ -1,7 +1,9 @@
 #include "conversion/repair/LayoutRepair.h"
 
+#include "conversion/Script.h"
 #include "conversion/repair/LayoutModel.h"
 #include "conversion/repair/LayoutRuns.h"
+#include "conversion/repair/Lookalikes.h"
 #include "conversion/repair/NoWords.h"
 #include "conversion/repair/Whole.h"
 
@@ -27,6 +29,9 @@ constexpr double kLanguageChange = 2.0;
 constexpr int kEdgeCarriers = 2;
 // What a carrier key at a word's edge adds to the reading that takes it as a letter.
 constexpr double kCarrierLetter = 1.5;
+// A swap stands on its own score: its reading must be this much likelier than the one as
+// typed, whatever the language of the words around. No tie, nor a worse reading, is swapped.
+constexpr double kOwnMargin = 0.5;
 
 Language other(Language language)
 {
@@ -76,7 +81,41 @@ struct Judged
     bool mended = false; // its own language reads it better as the keyboard would have typed it
     std::size_t coreFrom = 0, coreLength = 0;
     bool swap = false; // decided: meant in the other language
+    // How much likelier the swapped reading is than the one as typed, before the cost of a swap.
+    double margin = 0;
 };
+
+// Whether every letter of a run is a capital: an acronym (PDF, RGB) or a letter's name (X).
+bool allCapitals(std::u32string_view core)
+{
+    bool letter = false;
+    for (const char32_t c : core) {
+        if (c == U'-')
+            continue;
+        if (!isLetter(c) || !letters::isCapital(c))
+            return false;
+        letter = true;
+    }
+    return letter;
+}
+
+// Whether each part of a reading between hyphens is a word the language knows.
+bool knownWords(std::u32string_view reading, Language language)
+{
+    const LanguageModel& model = builtInModel(language);
+    std::u32string small;
+    for (std::size_t at = 0; at <= reading.size(); ++at) {
+        if (at < reading.size() && reading[at] != U'-') {
+            const char32_t c = letters::small(reading[at]);
+            small += c == U'ё' ? U'е' : c;
+            continue;
+        }
+        if (!small.empty() && !model.knows(small))
+            return false;
+        small.clear();
+    }
+    return true;
+}
 
 // A carrier key at a word's edge is more likely the Russian letter on it than the sign it is:
 // Russian text has few brackets, apostrophes or semicolons on its words. A comma or a full
@@ -149,7 +188,30 @@ Judged judge(std::u32string_view piece, const Core& core)
     judged.swapFrom = bestFrom;
     judged.swapLength = bestLength;
     judged.score[static_cast<int>(other(own))] = best - kSwapCost;
+    judged.margin = best - judged.score[static_cast<int>(own)];
+    // Latin capitals swap only into a known word: PDF, IE, a lone X are acronyms and letters'
+    // names, no Russian typed on the wrong layout.
+    if (own == Language::English && allCapitals(core.text) &&
+        !knownWords(std::u32string_view(all).substr(bestFrom - widest, bestLength), other(own)))
+        judged.margin = -INFINITY;
     return judged;
+}
+
+// A run of look-alike letters inside a word of the other script ("испyгалась", a Latin y) is a
+// slip of one script for the other, not a layout error: swapping it would spell another
+// letter. It is never swapped.
+bool isLookalikeSlip(std::u32string_view piece, const Core& core)
+{
+    const std::size_t end = core.from + core.text.size();
+    const bool inAWord = (core.from > 0 && isLetter(piece[core.from - 1])) ||
+                         (end < piece.size() && isLetter(piece[end]));
+    if (!inAWord)
+        return false;
+    for (const char32_t c : core.text) {
+        if (lookalikes::classify(c).lookalike == 0)
+            return false;
+    }
+    return true;
 }
 
 // The nearest piece that is no blank, before or after `index`; none at the edge of what waits.
@@ -183,6 +245,38 @@ struct Verdict
     bool short_ = false;
 };
 
+// Runs with nothing or only an apostrophe between them are one word: "ш'ь" is "i'm", "Приdtn"
+// is "Привет".
+bool sameWord(std::u32string_view piece, const Judged& before, const Judged& after)
+{
+    const std::size_t end = before.coreFrom + before.coreLength;
+    return after.coreFrom == end || (after.coreFrom == end + 1 && piece[end] == U'\'');
+}
+
+// A word whose swapped reading is not clearly likelier than its own is never swapped. A word
+// typed half on each layout reads right in neither: there the words around choose, but for the
+// runs that may never swap (a look-alike slip, an acronym).
+void forbidSwapsWithoutMargin(std::u32string_view piece, std::vector<Judged>& runs)
+{
+    const auto forbid = [](Judged& run) {
+        run.score[static_cast<int>(other(run.script))] = -INFINITY;
+    };
+    for (std::size_t first = 0; first < runs.size();) {
+        std::size_t end = first + 1;
+        double margin = runs[first].margin;
+        bool mixed = false;
+        for (; end < runs.size() && sameWord(piece, runs[end - 1], runs[end]); ++end) {
+            margin += runs[end].margin;
+            mixed = mixed || runs[end].script != runs[first].script;
+        }
+        for (std::size_t i = first; i < end; ++i) {
+            if (runs[i].margin == -INFINITY || (!mixed && !(margin > kOwnMargin)))
+                forbid(runs[i]);
+        }
+        first = end;
+    }
+}
+
 Verdict judgeText(std::string_view piece)
 {
     Verdict verdict;
@@ -194,9 +288,14 @@ Verdict judgeText(std::string_view piece)
     const std::vector<Core> cores = coresOf(text);
     verdict.short_ = cores.size() == 1 && cores[0].text.size() <= 2;
     for (const Core& core : cores) {
-        if (!isCamelCase(core))
-            verdict.runs.push_back(judge(text, core));
+        if (isCamelCase(core))
+            continue;
+        Judged judged = judge(text, core);
+        if (isLookalikeSlip(text, core))
+            judged.margin = -INFINITY;
+        verdict.runs.push_back(judged);
     }
+    forbidSwapsWithoutMargin(text, verdict.runs);
     return verdict;
 }
 

@@ -29,9 +29,16 @@ bool isEmoticon(std::string_view piece)
         return true;
     if (piece.size() > 4 || piece.find_first_of(":;=") == std::string_view::npos)
         return false;
+    // The letters faces are drawn with: ";t" is "же" typed on the wrong layout, not a face.
+    static constexpr std::string_view kFaceLetters = "DPpOoXxSsbcC";
     int letters = 0;
-    for (const char c : piece)
-        letters += (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    for (const char c : piece) {
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) {
+            if (kFaceLetters.find(c) == std::string_view::npos)
+                return false;
+            ++letters;
+        }
+    }
     return letters <= 1;
 }
 
@@ -58,6 +65,13 @@ bool isCode(std::string_view piece)
     return piece.size() <= 4 && piece.front() == '[' && piece.find(']') != std::string_view::npos;
 }
 
+// "(C)", "(R)", "(a)": a sign or a list's label, not a word.
+bool isBracketedLetter(std::string_view piece)
+{
+    return piece.size() >= 3 && piece[0] == '(' &&
+           std::isalpha(static_cast<unsigned char>(piece[1])) && piece[2] == ')';
+}
+
 // The bytes of the signs that the checks below look for: a piece without any of them (most
 // words) needs none of those checks.
 constexpr std::array<bool, 256> kSigns = [] {
@@ -74,7 +88,7 @@ bool isNoWord(std::string_view piece)
     if (std::none_of(piece.begin(), piece.end(),
                      [](char c) { return kSigns[static_cast<unsigned char>(c)]; }))
         return false;
-    if (hasCodeSigns(piece) || isEmoticon(piece) || isCode(piece))
+    if (hasCodeSigns(piece) || isEmoticon(piece) || isCode(piece) || isBracketedLetter(piece))
         return true;
     // One look for the bytes that can start a mark; the marks themselves only where one is.
     std::size_t sign = 0;

@@ -59,6 +59,21 @@ const Case kCases[] = {
     {"invalidBytesStay", "\xFF ghbdtn \xC3", "\xFF привет \xC3"},
     {"invalidBytesInASwappedWordStay", "ghbdtn\xFF vbh", "привет\xFF мир"},
     {"empty", "", ""},
+    // Capitals whose swap is no Russian word are acronyms and letters' names, kept as typed.
+    {"acronymsInRussianStay", "Открой файл PDF, том LVM и цвет RGB в режиме WDM",
+     "Открой файл PDF, том LVM и цвет RGB в режиме WDM"},
+    {"loneCapitalsInRussianStay", "Ось X и ось Y на графике", "Ось X и ось Y на графике"},
+    {"theCopyrightSignStays", "Авторское право (C) 2020", "Авторское право (C) 2020"},
+    // A swap needs a margin of its own: the neighbours' language lends it none.
+    {"anAcronymLessLikelySwappedStays", "Открой это в IE", "Открой это в IE"},
+    // One Latin look-alike in a Russian word is a slip of script, not of layout.
+    {"aLookalikeInAWordIsNoLayoutError", "Я испyгалась", "Я испyгалась"},
+    {"aLookalikeAtTheStartIsNoLayoutError", "после pелиза", "после pелиза"},
+    {"lookalikesInsideWordsAreNoLayoutErrors", "с пpоблемами, это каpта",
+     "с пpоблемами, это каpта"},
+    // A key at a word's edge read both ways: ";t" is "же", no face.
+    {"aLetterOnTheSemicolonKeyStartsAWord", "nfr ;t", "так же"},
+    {"halfAWordOnEachLayoutAcrossAnApostrophe", "I don'е know", "I don't know"},
 };
 
 class LayoutRepairTable : public ::testing::TestWithParam<Case>
