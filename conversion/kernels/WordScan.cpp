@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <tuple>
+#include <utility>
 
 namespace viralon::kernels {
 
@@ -84,6 +86,29 @@ std::uint8_t beyondRule(const std::vector<std::pair<char32_t, std::uint8_t>>& ru
     return otherwise;
 }
 
+// Whether two bytes make a well-formed two-byte character. Both tests are joined by a bitwise
+// and, not a branch: ASCII and two-byte characters take turns at every word's edge in Russian
+// text, and a branch on the first test is missed at about every fifth character.
+inline bool makeTwoBytes(unsigned first, unsigned second)
+{
+    return (first - 0xC2 <= 0xDF - 0xC2) & ((second & 0xC0) == 0x80);
+}
+
+// Whether a character needs the full decoder: a byte from 0x80 on that leads no two-byte
+// character. One comparison, so that no branch on the first byte alone comes of it.
+inline bool isLongOrMalformed(unsigned first, bool twoBytes)
+{
+    return (first >> 7) > static_cast<unsigned>(twoBytes);
+}
+
+// `yes` where `condition` holds, else `no`, by a mask: a compiler turns the plain conditional
+// into a branch, which the mix of ASCII and two-byte characters makes miss often.
+inline char32_t pick(bool condition, char32_t yes, char32_t no)
+{
+    const char32_t mask = 0u - static_cast<char32_t>(condition);
+    return (yes & mask) | (no & ~mask);
+}
+
 // A character, and its slot in the table: the last slot for any the table does not hold.
 struct Character
 {
@@ -97,15 +122,16 @@ inline Character decodeWithSlot(const char* p, const char* end)
 {
     const auto first = static_cast<unsigned char>(p[0]);
     const auto second = static_cast<unsigned char>(p[1]);
-    const bool twoBytes =
-        static_cast<unsigned>(first - 0xC2) <= 0xDF - 0xC2 && (second & 0xC0) == 0x80;
-    if (first >= 0x80 && !twoBytes) [[unlikely]] {
+    const bool twoBytes = makeTwoBytes(first, second);
+    if (isLongOrMalformed(first, twoBytes)) [[unlikely]] {
         const utf8::Character c = utf8::decode(p, end);
         return {c.codePoint, c.length, c.codePoint < kTableSize ? c.codePoint : kTableSize};
     }
     const char32_t pair = static_cast<char32_t>(((first & 0x1F) << 6) | (second & 0x3F));
-    const char32_t c = twoBytes ? pair : first;
-    return {c, twoBytes ? 2u : 1u, c};
+    const char32_t c = pick(twoBytes, pair, first);
+    // Here a byte from 0x80 on leads two: the length from the first byte alone lets the next
+    // character's bytes be read without waiting for this one's second byte.
+    return {c, 1u + (first >> 7), c};
 }
 
 void copyCharacter(const char* at, std::size_t length, const char* end, char*& out)
@@ -122,7 +148,7 @@ void copyCharacter(const char* at, std::size_t length, const char* end, char*& o
 
 // Tried in the steps' order: endings, the character before, the start of a word, the character
 // after, the end of a word; else the plain rule.
-const char* WordScan::contextStep(const Slot& slot, const Step& step, char*& out) const
+BlockRun WordScan::contextStep(const Slot& slot, const Step& step, char* out) const
 {
     const Neighbours neighbours(slots_);
     const ContextRules& rules = context_[slot.context];
@@ -138,7 +164,7 @@ const char* WordScan::contextStep(const Slot& slot, const Step& step, char*& out
         for (const Ending& ending : rules.endings) {
             if (const char* behind = endingAfter(ending, step)) {
                 write(ending.replacement, form, out);
-                return behind;
+                return {behind, out};
             }
         }
     }
@@ -154,10 +180,10 @@ const char* WordScan::contextStep(const Slot& slot, const Step& step, char*& out
         write(rules.replacements[rule - 1], form, out);
     else
         write(slot.plain, kSmall, out); // the character itself
-    return step.after;
+    return {step.after, out};
 }
 
-const char* WordScan::groupStep(const Slot& slot, const Step& step, char*& out) const
+BlockRun WordScan::groupStep(const Slot& slot, const Step& step, char* out) const
 {
     const Neighbours neighbours(slots_);
     for (const Group& group : groups_[slot.groups]) {
@@ -182,9 +208,9 @@ const char* WordScan::groupStep(const Slot& slot, const Step& step, char*& out) 
                               : p < step.end ? utf8::decode(p, step.end).codePoint
                                              : 0;
         write(group.replacement, neighbours.formOf(slot.flags, step.before, next), out);
-        return p;
+        return {p, out};
     }
-    return nullptr;
+    return {nullptr, out};
 }
 
 // Where the text after the ending starts, if the ending is there, follows a letter and ends
@@ -214,12 +240,11 @@ inline utf8::Character decodeShort(const char* p, const char* end)
 {
     const auto first = static_cast<unsigned char>(p[0]);
     const auto second = end - p >= 2 ? static_cast<unsigned char>(p[1]) : 0u;
-    const bool twoBytes =
-        static_cast<unsigned>(first - 0xC2) <= 0xDF - 0xC2 && (second & 0xC0) == 0x80;
-    if (first >= 0x80 && !twoBytes) [[unlikely]]
+    const bool twoBytes = makeTwoBytes(first, second);
+    if (isLongOrMalformed(first, twoBytes)) [[unlikely]]
         return utf8::decode(p, end);
     const char32_t pair = static_cast<char32_t>(((first & 0x1F) << 6) | (second & 0x3F));
-    return {twoBytes ? pair : first, twoBytes ? 2u : 1u};
+    return {pick(twoBytes, pair, first), 1u + twoBytes};
 }
 
 BlockRun WordScan::run(const char* at, const TextBounds& bounds, char* out,
@@ -253,18 +278,20 @@ BlockRun WordScan::run(const char* at, const TextBounds& bounds, char* out,
             const unsigned undecided = (slot.needsBefore & beforeTriggers) |
                                        (slot.needsAfter & slots[following.slot].triggersAfter);
             const char* stepEnd = after;
-            const char* afterGroup = nullptr;
-            if (undecided == 0) [[likely]]
+            if (undecided == 0) [[likely]] {
                 write(slot.plain, kSmall, out);
-            else if ((slot.flags & kHeadsGroup) != 0 &&
-                     (afterGroup = groupStep(slot, {p, after, end, before, following.codePoint},
-                                             out)) != nullptr)
-                stepEnd = afterGroup;
-            else if ((slot.flags & kContextual) == 0)
-                write(slot.plain, neighbours.slotFormOf(slot.flags, before, following.codePoint),
-                      out);
-            else
-                stepEnd = contextStep(slot, {p, after, end, before, following.codePoint}, out);
+            } else {
+                const Step step{p, after, end, before, following.codePoint};
+                BlockRun done{nullptr, out};
+                if ((slot.flags & kHeadsGroup) != 0)
+                    done = groupStep(slot, step, out);
+                if (done.next == nullptr && (slot.flags & kContextual) != 0)
+                    done = contextStep(slot, step, out);
+                if (done.next == nullptr)
+                    write(slot.plain, neighbours.slotFormOf(slot.flags, before, step.next), out);
+                else
+                    std::tie(stepEnd, out) = std::pair(done.next, done.out);
+            }
             if (stepEnd == after) [[likely]] {
                 before = current.codePoint;
                 beforeTriggers = slot.triggersBefore;
@@ -290,15 +317,17 @@ BlockRun WordScan::run(const char* at, const TextBounds& bounds, char* out,
                       neighbours.slotFormOf(beyondSlot->flags, before, following.codePoint), out);
             else
                 copyCharacter(p, current.length, end, out);
-        } else if (const char* afterGroup =
-                       (slot.flags & kHeadsGroup) != 0
-                           ? groupStep(slot, {p, after, end, before, following.codePoint}, out)
-                           : nullptr) {
-            stepEnd = afterGroup;
-        } else if ((slot.flags & kContextual) == 0) {
-            write(slot.plain, neighbours.slotFormOf(slot.flags, before, following.codePoint), out);
         } else {
-            stepEnd = contextStep(slot, {p, after, end, before, following.codePoint}, out);
+            const Step step{p, after, end, before, following.codePoint};
+            BlockRun done{nullptr, out};
+            if ((slot.flags & kHeadsGroup) != 0)
+                done = groupStep(slot, step, out);
+            if (done.next == nullptr && (slot.flags & kContextual) != 0)
+                done = contextStep(slot, step, out);
+            if (done.next == nullptr)
+                write(slot.plain, neighbours.slotFormOf(slot.flags, before, step.next), out);
+            else
+                std::tie(stepEnd, out) = std::pair(done.next, done.out);
         }
         if (stepEnd == after) {
             before = current.codePoint;

@@ -144,12 +144,14 @@ private:
     }
     static Forms slotForms(char32_t c, const std::string_view* replacement, bool capital,
                            bool caseless);
-    // The step of a character that context rules name; returns where the next step starts.
-    [[gnu::always_inline]] inline const char* contextStep(const Slot& slot, const Step& step,
-                                                          char*& out) const;
+    // The step of a character that context rules name: where the next step starts, and the
+    // output's end. The output goes by value, so that the run's own stays in a register.
+    [[gnu::always_inline]] inline BlockRun contextStep(const Slot& slot, const Step& step,
+                                                       char* out) const;
     const char* endingAfter(const Ending& ending, const Step& step) const;
-    // The step of a letter combination that starts here, or null where none matches.
-    const char* groupStep(const Slot& slot, const Step& step, char*& out) const;
+    // The step of a letter combination that starts here, as contextStep's; `next` is null
+    // where none matches.
+    BlockRun groupStep(const Slot& slot, const Step& step, char* out) const;
     void addGroups(const RuleSet& rules);
     static std::string indexNeighbours(const RuleSet& rules, char32_t current,
                                        ContextRules& indexed);
