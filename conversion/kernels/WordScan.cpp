@@ -6,6 +6,8 @@
 #include "conversion/rules/RuleSet.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstring>
 #include <tuple>
 #include <utility>
@@ -107,6 +109,38 @@ inline char32_t pick(bool condition, char32_t yes, char32_t no)
 {
     const char32_t mask = 0u - static_cast<char32_t>(condition);
     return (yes & mask) | (no & ~mask);
+}
+
+// The code points of the characters of one or two bytes, by their first byte alone where it
+// is ASCII, else by their two bytes as firstTwoBytes reads them; 0xFFFF for a pair of bytes
+// that is no well-formed character of two bytes.
+const std::array<std::uint16_t, 0x10000>& shortCharacterCodes()
+{
+    static const std::array<std::uint16_t, 0x10000> codes = [] {
+        std::array<std::uint16_t, 0x10000> found;
+        found.fill(0xFFFF);
+        for (unsigned first = 0; first < 0x80; ++first)
+            found[first] = static_cast<std::uint16_t>(first);
+        for (unsigned first = 0xC2; first <= 0xDF; ++first) {
+            for (unsigned second = 0x80; second <= 0xBF; ++second)
+                found[first | second << 8] =
+                    static_cast<std::uint16_t>((first & 0x1F) << 6 | (second & 0x3F));
+        }
+        return found;
+    }();
+    return codes;
+}
+
+// The two bytes at `p`, the first in the low eight bits.
+inline unsigned firstTwoBytes(const char* p)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        std::uint16_t bytes;
+        std::memcpy(&bytes, p, 2);
+        return bytes;
+    } else {
+        return static_cast<unsigned char>(p[0]) | static_cast<unsigned char>(p[1]) << 8;
+    }
 }
 
 // A character, and its slot in the table: the last slot for any the table does not hold.
@@ -247,6 +281,43 @@ inline utf8::Character decodeShort(const char* p, const char* end)
     return {pick(twoBytes, pair, first), 1u + twoBytes};
 }
 
+void WordScan::plainStretch(Cursor& cursor, const char* const stop) const
+{
+    const Slot* const slots = slots_.data();
+    const char* at = cursor.at;
+    char* out = cursor.out;
+    char32_t current = cursor.current;
+    std::uint32_t length = cursor.length;
+    char32_t before = cursor.before;
+    std::uint16_t beforeTriggers = cursor.beforeTriggers;
+    const std::uint16_t* const shortCodes = shortCharacterCodes().data();
+    if (current >= kTableSize)
+        return;
+    while (at < stop) {
+        // The character after, where it is ASCII or two bytes long; the caller takes any other.
+        const char* const after = at + length;
+        const unsigned first = static_cast<unsigned char>(after[0]);
+        const unsigned twoBytes = first >> 7;
+        const char32_t following =
+            shortCodes[firstTwoBytes(after) & (0xFFu | (0u - twoBytes) << 8)];
+        if (following >= kTableSize) [[unlikely]]
+            break;
+        const Slot& slot = slots[current];
+        if (((slot.needsBefore & beforeTriggers) |
+             (slot.needsAfter & slots[following].triggersAfter)) != 0) [[unlikely]]
+            break;
+        write(slot.plain, kSmall, out);
+        before = current;
+        beforeTriggers = slot.triggersBefore;
+        current = following;
+        // Here a byte from 0x80 on leads two: the length from it alone lets the next character's
+        // bytes be read without waiting for this one's second byte.
+        length = 1u + twoBytes;
+        at = after;
+    }
+    cursor = {at, out, current, length, before, beforeTriggers};
+}
+
 BlockRun WordScan::run(const char* at, const TextBounds& bounds, char* out,
                        std::span<const Kernel* const>) const
 {
@@ -270,7 +341,19 @@ BlockRun WordScan::run(const char* at, const TextBounds& bounds, char* out,
         // The common stretch: characters below U+0800, four bytes or more from the end. Most
         // take their plain replacement without a look at their neighbours.
         while (p < fastEnd) {
-            if (current.codePoint >= kTableSize) [[unlikely]]
+            Cursor cursor{p,
+                          out,
+                          current.codePoint,
+                          static_cast<std::uint32_t>(current.length),
+                          before,
+                          beforeTriggers};
+            plainStretch(cursor, fastEnd);
+            p = cursor.at;
+            out = cursor.out;
+            current = {cursor.current, cursor.length};
+            before = cursor.before;
+            beforeTriggers = cursor.beforeTriggers;
+            if (p >= fastEnd || current.codePoint >= kTableSize)
                 break;
             const char* const after = p + current.length;
             const Character following = decodeWithSlot(after, end);

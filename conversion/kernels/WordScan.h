@@ -129,7 +129,23 @@ public:
     };
 
 private:
+    // Where a run has got to: the current character, the one before, and the output's end.
+    struct Cursor
+    {
+        const char* at;
+        char* out;
+        char32_t current;
+        std::uint32_t length; // the current character's, in bytes
+        char32_t before;
+        std::uint16_t beforeTriggers; // the `triggersBefore` of the character before
+    };
+
     WordScan() = default;
+    // Takes the characters below U+0800 that need no look at their neighbours, from the cursor
+    // on and before `stop`, four bytes or more from the text's end, up to one that is followed by
+    // a longer or malformed character: most of a text. A function of its own and without calls,
+    // so that its few values all stay in registers.
+    [[gnu::noinline]] void plainStretch(Cursor& cursor, const char* stop) const;
     static Forms formsOf(std::string_view replacement);
     void markNeeds(const RuleSet& rules);
     static Slot slotFor(char32_t c, const std::string_view* replacement);
