@@ -111,16 +111,18 @@ inline char32_t pick(bool condition, char32_t yes, char32_t no)
     return (yes & mask) | (no & ~mask);
 }
 
-// The code points of the characters of one or two bytes, by their first byte alone where it
-// is ASCII, else by their two bytes as firstTwoBytes reads them; 0xFFFF for a pair of bytes
-// that is no well-formed character of two bytes.
+// The code point of the character at the start of two bytes as firstTwoBytes reads them,
+// where it is ASCII (whatever the second byte) or a well-formed character of two bytes; 0xFFFF
+// for any other.
 const std::array<std::uint16_t, 0x10000>& shortCharacterCodes()
 {
     static const std::array<std::uint16_t, 0x10000> codes = [] {
         std::array<std::uint16_t, 0x10000> found;
         found.fill(0xFFFF);
-        for (unsigned first = 0; first < 0x80; ++first)
-            found[first] = static_cast<std::uint16_t>(first);
+        for (unsigned first = 0; first < 0x80; ++first) {
+            for (unsigned second = 0; second < 0x100; ++second)
+                found[first | second << 8] = static_cast<std::uint16_t>(first);
+        }
         for (unsigned first = 0xC2; first <= 0xDF; ++first) {
             for (unsigned second = 0x80; second <= 0xBF; ++second)
                 found[first | second << 8] =
@@ -283,39 +285,40 @@ inline utf8::Character decodeShort(const char* p, const char* end)
 
 void WordScan::plainStretch(Cursor& cursor, const char* const stop) const
 {
+    if (cursor.current >= kTableSize)
+        return;
     const Slot* const slots = slots_.data();
+    const std::uint16_t* const shortCodes = shortCharacterCodes().data();
     const char* at = cursor.at;
     char* out = cursor.out;
-    char32_t current = cursor.current;
     std::uint32_t length = cursor.length;
-    char32_t before = cursor.before;
     std::uint16_t beforeTriggers = cursor.beforeTriggers;
-    const std::uint16_t* const shortCodes = shortCharacterCodes().data();
-    if (current >= kTableSize)
-        return;
+    // The characters go by their slots: a slot's place in the table is its code point.
+    const Slot* slot = &slots[cursor.current];
+    const Slot* beforeSlot = nullptr; // none until the first step: the cursor's `before` stands
     while (at < stop) {
         // The character after, where it is ASCII or two bytes long; the caller takes any other.
         const char* const after = at + length;
-        const unsigned first = static_cast<unsigned char>(after[0]);
-        const unsigned twoBytes = first >> 7;
-        const char32_t following =
-            shortCodes[firstTwoBytes(after) & (0xFFu | (0u - twoBytes) << 8)];
+        const unsigned bytes = firstTwoBytes(after);
+        const char32_t following = shortCodes[bytes];
         if (following >= kTableSize) [[unlikely]]
             break;
-        const Slot& slot = slots[current];
-        if (((slot.needsBefore & beforeTriggers) |
-             (slot.needsAfter & slots[following].triggersAfter)) != 0) [[unlikely]]
+        const Slot& next = slots[following];
+        if (((slot->needsBefore & beforeTriggers) | (slot->needsAfter & next.triggersAfter)) != 0)
+            [[unlikely]]
             break;
-        write(slot.plain, kSmall, out);
-        before = current;
-        beforeTriggers = slot.triggersBefore;
-        current = following;
+        write(slot->plain, kSmall, out);
+        beforeSlot = slot;
+        beforeTriggers = slot->triggersBefore;
+        slot = &next;
         // Here a byte from 0x80 on leads two: the length from it alone lets the next character's
         // bytes be read without waiting for this one's second byte.
-        length = 1u + twoBytes;
+        length = 1u + ((bytes & 0x80u) >> 7);
         at = after;
     }
-    cursor = {at, out, current, length, before, beforeTriggers};
+    const char32_t before =
+        beforeSlot != nullptr ? static_cast<char32_t>(beforeSlot - slots) : cursor.before;
+    cursor = {at, out, static_cast<char32_t>(slot - slots), length, before, beforeTriggers};
 }
 
 BlockRun WordScan::run(const char* at, const TextBounds& bounds, char* out,
