@@ -158,16 +158,15 @@ inline Character decodeWithSlot(const char* p, const char* end)
 {
     const auto first = static_cast<unsigned char>(p[0]);
     const auto second = static_cast<unsigned char>(p[1]);
-    const bool twoBytes = makeTwoBytes(first, second);
-    if (isLongOrMalformed(first, twoBytes)) [[unlikely]] {
+    const bool twoBytes =
+        static_cast<unsigned>(first - 0xC2) <= 0xDF - 0xC2 && (second & 0xC0) == 0x80;
+    if (first >= 0x80 && !twoBytes) [[unlikely]] {
         const utf8::Character c = utf8::decode(p, end);
         return {c.codePoint, c.length, c.codePoint < kTableSize ? c.codePoint : kTableSize};
     }
     const char32_t pair = static_cast<char32_t>(((first & 0x1F) << 6) | (second & 0x3F));
-    const char32_t c = pick(twoBytes, pair, first);
-    // Here a byte from 0x80 on leads two: the length from the first byte alone lets the next
-    // character's bytes be read without waiting for this one's second byte.
-    return {c, 1u + (first >> 7), c};
+    const char32_t c = twoBytes ? pair : first;
+    return {c, twoBytes ? 2u : 1u, c};
 }
 
 void copyCharacter(const char* at, std::size_t length, const char* end, char*& out)
@@ -339,23 +338,28 @@ BlockRun WordScan::run(const char* at, const TextBounds& bounds, char* out,
     utf8::Character current = decodeShort(p, end);
     // Where the fast stretch must stop: it reads up to four bytes past a character's start
     // without a check.
+    const bool plainStretches = groups_.size() == 1;
     const char* const fastEnd = end - at >= 4 ? std::min(decidedEnd, end - 4) : at;
     while (p < decidedEnd) {
         // The common stretch: characters below U+0800, four bytes or more from the end. Most
         // take their plain replacement without a look at their neighbours.
         while (p < fastEnd) {
-            Cursor cursor{p,
-                          out,
-                          current.codePoint,
-                          static_cast<std::uint32_t>(current.length),
-                          before,
-                          beforeTriggers};
-            plainStretch(cursor, fastEnd);
-            p = cursor.at;
-            out = cursor.out;
-            current = {cursor.current, cursor.length};
-            before = cursor.before;
-            beforeTriggers = cursor.beforeTriggers;
+            // Not where letters start combinations (Latin text read back): there the stretch
+            // would end at almost every letter, and costs more than it saves.
+            if (plainStretches && current.codePoint < kTableSize) {
+                Cursor cursor{p,
+                              out,
+                              current.codePoint,
+                              static_cast<std::uint32_t>(current.length),
+                              before,
+                              beforeTriggers};
+                plainStretch(cursor, fastEnd);
+                p = cursor.at;
+                out = cursor.out;
+                current = {cursor.current, cursor.length};
+                before = cursor.before;
+                beforeTriggers = cursor.beforeTriggers;
+            }
             if (p >= fastEnd || current.codePoint >= kTableSize)
                 break;
             const char* const after = p + current.length;
