@@ -6,7 +6,11 @@
 #include "conversion/rules/RuleSet.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstring>
+#include <tuple>
+#include <utility>
 
 namespace viralon::kernels {
 
@@ -84,6 +88,63 @@ std::uint8_t beyondRule(const std::vector<std::pair<char32_t, std::uint8_t>>& ru
     return otherwise;
 }
 
+// Whether two bytes make a well-formed two-byte character. Both tests are joined by a bitwise
+// and, not a branch: ASCII and two-byte characters take turns at every word's edge in Russian
+// text, and a branch on the first test is missed at about every fifth character.
+inline bool makeTwoBytes(unsigned first, unsigned second)
+{
+    return (first - 0xC2 <= 0xDF - 0xC2) & ((second & 0xC0) == 0x80);
+}
+
+// Whether a character needs the full decoder: a byte from 0x80 on that leads no two-byte
+// character. One comparison, so that no branch on the first byte alone comes of it.
+inline bool isLongOrMalformed(unsigned first, bool twoBytes)
+{
+    return (first >> 7) > static_cast<unsigned>(twoBytes);
+}
+
+// `yes` where `condition` holds, else `no`, by a mask: a compiler turns the plain conditional
+// into a branch, which the mix of ASCII and two-byte characters makes miss often.
+inline char32_t pick(bool condition, char32_t yes, char32_t no)
+{
+    const char32_t mask = 0u - static_cast<char32_t>(condition);
+    return (yes & mask) | (no & ~mask);
+}
+
+// The code point of the character at the start of two bytes as firstTwoBytes reads them,
+// where it is ASCII (whatever the second byte) or a well-formed character of two bytes; 0xFFFF
+// for any other.
+const std::array<std::uint16_t, 0x10000>& shortCharacterCodes()
+{
+    static const std::array<std::uint16_t, 0x10000> codes = [] {
+        std::array<std::uint16_t, 0x10000> found;
+        found.fill(0xFFFF);
+        for (unsigned first = 0; first < 0x80; ++first) {
+            for (unsigned second = 0; second < 0x100; ++second)
+                found[first | second << 8] = static_cast<std::uint16_t>(first);
+        }
+        for (unsigned first = 0xC2; first <= 0xDF; ++first) {
+            for (unsigned second = 0x80; second <= 0xBF; ++second)
+                found[first | second << 8] =
+                    static_cast<std::uint16_t>((first & 0x1F) << 6 | (second & 0x3F));
+        }
+        return found;
+    }();
+    return codes;
+}
+
+// The two bytes at `p`, the first in the low eight bits.
+inline unsigned firstTwoBytes(const char* p)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        std::uint16_t bytes;
+        std::memcpy(&bytes, p, 2);
+        return bytes;
+    } else {
+        return static_cast<unsigned char>(p[0]) | static_cast<unsigned char>(p[1]) << 8;
+    }
+}
+
 // A character, and its slot in the table: the last slot for any the table does not hold.
 struct Character
 {
@@ -122,7 +183,7 @@ void copyCharacter(const char* at, std::size_t length, const char* end, char*& o
 
 // Tried in the steps' order: endings, the character before, the start of a word, the character
 // after, the end of a word; else the plain rule.
-const char* WordScan::contextStep(const Slot& slot, const Step& step, char*& out) const
+BlockRun WordScan::contextStep(const Slot& slot, const Step& step, char* out) const
 {
     const Neighbours neighbours(slots_);
     const ContextRules& rules = context_[slot.context];
@@ -138,7 +199,7 @@ const char* WordScan::contextStep(const Slot& slot, const Step& step, char*& out
         for (const Ending& ending : rules.endings) {
             if (const char* behind = endingAfter(ending, step)) {
                 write(ending.replacement, form, out);
-                return behind;
+                return {behind, out};
             }
         }
     }
@@ -154,10 +215,10 @@ const char* WordScan::contextStep(const Slot& slot, const Step& step, char*& out
         write(rules.replacements[rule - 1], form, out);
     else
         write(slot.plain, kSmall, out); // the character itself
-    return step.after;
+    return {step.after, out};
 }
 
-const char* WordScan::groupStep(const Slot& slot, const Step& step, char*& out) const
+BlockRun WordScan::groupStep(const Slot& slot, const Step& step, char* out) const
 {
     const Neighbours neighbours(slots_);
     for (const Group& group : groups_[slot.groups]) {
@@ -182,9 +243,9 @@ const char* WordScan::groupStep(const Slot& slot, const Step& step, char*& out) 
                               : p < step.end ? utf8::decode(p, step.end).codePoint
                                              : 0;
         write(group.replacement, neighbours.formOf(slot.flags, step.before, next), out);
-        return p;
+        return {p, out};
     }
-    return nullptr;
+    return {nullptr, out};
 }
 
 // Where the text after the ending starts, if the ending is there, follows a letter and ends
@@ -214,12 +275,49 @@ inline utf8::Character decodeShort(const char* p, const char* end)
 {
     const auto first = static_cast<unsigned char>(p[0]);
     const auto second = end - p >= 2 ? static_cast<unsigned char>(p[1]) : 0u;
-    const bool twoBytes =
-        static_cast<unsigned>(first - 0xC2) <= 0xDF - 0xC2 && (second & 0xC0) == 0x80;
-    if (first >= 0x80 && !twoBytes) [[unlikely]]
+    const bool twoBytes = makeTwoBytes(first, second);
+    if (isLongOrMalformed(first, twoBytes)) [[unlikely]]
         return utf8::decode(p, end);
     const char32_t pair = static_cast<char32_t>(((first & 0x1F) << 6) | (second & 0x3F));
-    return {twoBytes ? pair : first, twoBytes ? 2u : 1u};
+    return {pick(twoBytes, pair, first), 1u + twoBytes};
+}
+
+void WordScan::plainStretch(Cursor& cursor, const char* const stop) const
+{
+    if (cursor.current >= kTableSize)
+        return;
+    const Slot* const slots = slots_.data();
+    const std::uint16_t* const shortCodes = shortCharacterCodes().data();
+    const char* at = cursor.at;
+    char* out = cursor.out;
+    std::uint32_t length = cursor.length;
+    std::uint16_t beforeTriggers = cursor.beforeTriggers;
+    // The characters go by their slots: a slot's place in the table is its code point.
+    const Slot* slot = &slots[cursor.current];
+    const Slot* beforeSlot = nullptr; // none until the first step: the cursor's `before` stands
+    while (at < stop) {
+        // The character after, where it is ASCII or two bytes long; the caller takes any other.
+        const char* const after = at + length;
+        const unsigned bytes = firstTwoBytes(after);
+        const char32_t following = shortCodes[bytes];
+        if (following >= kTableSize) [[unlikely]]
+            break;
+        const Slot& next = slots[following];
+        if (((slot->needsBefore & beforeTriggers) | (slot->needsAfter & next.triggersAfter)) != 0)
+            [[unlikely]]
+            break;
+        write(slot->plain, kSmall, out);
+        beforeSlot = slot;
+        beforeTriggers = slot->triggersBefore;
+        slot = &next;
+        // Here a byte from 0x80 on leads two: the length from it alone lets the next character's
+        // bytes be read without waiting for this one's second byte.
+        length = 1u + ((bytes & 0x80u) >> 7);
+        at = after;
+    }
+    const char32_t before =
+        beforeSlot != nullptr ? static_cast<char32_t>(beforeSlot - slots) : cursor.before;
+    cursor = {at, out, static_cast<char32_t>(slot - slots), length, before, beforeTriggers};
 }
 
 BlockRun WordScan::run(const char* at, const TextBounds& bounds, char* out,
@@ -240,12 +338,29 @@ BlockRun WordScan::run(const char* at, const TextBounds& bounds, char* out,
     utf8::Character current = decodeShort(p, end);
     // Where the fast stretch must stop: it reads up to four bytes past a character's start
     // without a check.
+    const bool plainStretches = groups_.size() == 1;
     const char* const fastEnd = end - at >= 4 ? std::min(decidedEnd, end - 4) : at;
     while (p < decidedEnd) {
         // The common stretch: characters below U+0800, four bytes or more from the end. Most
         // take their plain replacement without a look at their neighbours.
         while (p < fastEnd) {
-            if (current.codePoint >= kTableSize) [[unlikely]]
+            // Not where letters start combinations (Latin text read back): there the stretch
+            // would end at almost every letter, and costs more than it saves.
+            if (plainStretches && current.codePoint < kTableSize) {
+                Cursor cursor{p,
+                              out,
+                              current.codePoint,
+                              static_cast<std::uint32_t>(current.length),
+                              before,
+                              beforeTriggers};
+                plainStretch(cursor, fastEnd);
+                p = cursor.at;
+                out = cursor.out;
+                current = {cursor.current, cursor.length};
+                before = cursor.before;
+                beforeTriggers = cursor.beforeTriggers;
+            }
+            if (p >= fastEnd || current.codePoint >= kTableSize)
                 break;
             const char* const after = p + current.length;
             const Character following = decodeWithSlot(after, end);
@@ -253,18 +368,20 @@ BlockRun WordScan::run(const char* at, const TextBounds& bounds, char* out,
             const unsigned undecided = (slot.needsBefore & beforeTriggers) |
                                        (slot.needsAfter & slots[following.slot].triggersAfter);
             const char* stepEnd = after;
-            const char* afterGroup = nullptr;
-            if (undecided == 0) [[likely]]
+            if (undecided == 0) [[likely]] {
                 write(slot.plain, kSmall, out);
-            else if ((slot.flags & kHeadsGroup) != 0 &&
-                     (afterGroup = groupStep(slot, {p, after, end, before, following.codePoint},
-                                             out)) != nullptr)
-                stepEnd = afterGroup;
-            else if ((slot.flags & kContextual) == 0)
-                write(slot.plain, neighbours.slotFormOf(slot.flags, before, following.codePoint),
-                      out);
-            else
-                stepEnd = contextStep(slot, {p, after, end, before, following.codePoint}, out);
+            } else {
+                const Step step{p, after, end, before, following.codePoint};
+                BlockRun done{nullptr, out};
+                if ((slot.flags & kHeadsGroup) != 0)
+                    done = groupStep(slot, step, out);
+                if (done.next == nullptr && (slot.flags & kContextual) != 0)
+                    done = contextStep(slot, step, out);
+                if (done.next == nullptr)
+                    write(slot.plain, neighbours.slotFormOf(slot.flags, before, step.next), out);
+                else
+                    std::tie(stepEnd, out) = std::pair(done.next, done.out);
+            }
             if (stepEnd == after) [[likely]] {
                 before = current.codePoint;
                 beforeTriggers = slot.triggersBefore;
@@ -290,15 +407,17 @@ BlockRun WordScan::run(const char* at, const TextBounds& bounds, char* out,
                       neighbours.slotFormOf(beyondSlot->flags, before, following.codePoint), out);
             else
                 copyCharacter(p, current.length, end, out);
-        } else if (const char* afterGroup =
-                       (slot.flags & kHeadsGroup) != 0
-                           ? groupStep(slot, {p, after, end, before, following.codePoint}, out)
-                           : nullptr) {
-            stepEnd = afterGroup;
-        } else if ((slot.flags & kContextual) == 0) {
-            write(slot.plain, neighbours.slotFormOf(slot.flags, before, following.codePoint), out);
         } else {
-            stepEnd = contextStep(slot, {p, after, end, before, following.codePoint}, out);
+            const Step step{p, after, end, before, following.codePoint};
+            BlockRun done{nullptr, out};
+            if ((slot.flags & kHeadsGroup) != 0)
+                done = groupStep(slot, step, out);
+            if (done.next == nullptr && (slot.flags & kContextual) != 0)
+                done = contextStep(slot, step, out);
+            if (done.next == nullptr)
+                write(slot.plain, neighbours.slotFormOf(slot.flags, before, step.next), out);
+            else
+                std::tie(stepEnd, out) = std::pair(done.next, done.out);
         }
         if (stepEnd == after) {
             before = current.codePoint;

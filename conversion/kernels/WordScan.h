@@ -129,7 +129,23 @@ public:
     };
 
 private:
+    // Where a run has got to: the current character, the one before, and the output's end.
+    struct Cursor
+    {
+        const char* at;
+        char* out;
+        char32_t current;
+        std::uint32_t length; // the current character's, in bytes
+        char32_t before;
+        std::uint16_t beforeTriggers; // the `triggersBefore` of the character before
+    };
+
     WordScan() = default;
+    // Takes the characters below U+0800 that need no look at their neighbours, from the cursor
+    // on and before `stop`, four bytes or more from the text's end, up to one that is followed by
+    // a longer or malformed character: most of a text. A function of its own and without calls,
+    // so that its few values all stay in registers.
+    [[gnu::noinline]] void plainStretch(Cursor& cursor, const char* stop) const;
     static Forms formsOf(std::string_view replacement);
     void markNeeds(const RuleSet& rules);
     static Slot slotFor(char32_t c, const std::string_view* replacement);
@@ -144,12 +160,14 @@ private:
     }
     static Forms slotForms(char32_t c, const std::string_view* replacement, bool capital,
                            bool caseless);
-    // The step of a character that context rules name; returns where the next step starts.
-    [[gnu::always_inline]] inline const char* contextStep(const Slot& slot, const Step& step,
-                                                          char*& out) const;
+    // The step of a character that context rules name: where the next step starts, and the
+    // output's end. The output goes by value, so that the run's own stays in a register.
+    [[gnu::always_inline]] inline BlockRun contextStep(const Slot& slot, const Step& step,
+                                                       char* out) const;
     const char* endingAfter(const Ending& ending, const Step& step) const;
-    // The step of a letter combination that starts here, or null where none matches.
-    const char* groupStep(const Slot& slot, const Step& step, char*& out) const;
+    // The step of a letter combination that starts here, as contextStep's; `next` is null
+    // where none matches.
+    BlockRun groupStep(const Slot& slot, const Step& step, char* out) const;
     void addGroups(const RuleSet& rules);
     static std::string indexNeighbours(const RuleSet& rules, char32_t current,
                                        ContextRules& indexed);
